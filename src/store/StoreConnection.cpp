@@ -23,11 +23,13 @@ void Execute(sqlite3* db, const char* sql) {
 StoreConnection::StoreConnection(std::string name, StoreTransaction& transaction)
     : name_(std::move(name)), transaction_(transaction) {}
 
-StoreConnection::~StoreConnection() {
-    // Quiet release: whatever fails here has nobody left to tell.
+StoreConnection::~StoreConnection() { Release(); }
+
+void StoreConnection::Release() noexcept {
     CloseQueries();
     if (db_ && transaction_.active_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     transaction_.active_ = false;
+    db_.reset();
 }
 
 void StoreConnection::Connect(const std::string& path) {

@@ -39,6 +39,10 @@ public:
     // database. Does nothing when closed. Throws Error with SQLite's message.
     void Disconnect();
 
+    // Closes everything like Disconnect, ignoring every failure: for the
+    // paths on which an error is already on its way.
+    void Release() noexcept;
+
     bool Connected() const noexcept { return db_ != nullptr; }
     const std::string& Name() const noexcept { return name_; }
     const StoreTransaction& Transaction() const noexcept { return transaction_; }

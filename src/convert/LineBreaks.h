@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+// The message text with every line break (CR LF, a lone CR, a lone LF)
+// written as CR LF, and a CR LF after a last line that has none. In one pass
+// over the text after a count of the breaks that grow.
+std::string WithCrLfLineEnds(std::string_view text);
+
+// The lines of the text without their breaks, as views into it. A break at
+// the very end begins no further line; an empty text has no lines.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+}  // namespace qb

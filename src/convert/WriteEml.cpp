@@ -1,0 +1,46 @@
+#include "convert/WriteEml.h"
+
+#include <optional>
+
+#include "convert/EmbedAttachments.h"
+#include "convert/FileLayer.h"
+#include "convert/LineBreaks.h"
+#include "convert/LineList.h"
+#include "convert/PathNames.h"
+#include "store/Error.h"
+
+namespace qb {
+
+void EmlWriter::EnsureFolder(const std::string& folder) {
+    // A failed creation shows as the failure to create the file.
+    if (!DirectoryExists(folder)) CreateDirectoryLevel(folder);
+    knownFolder_ = folder;
+}
+
+std::string EmlWriter::Content(std::string_view messageText) const {
+    if (messageText.find(kPlaceholderMarker) == std::string_view::npos) return WithCrLfLineEnds(messageText);
+    LineList lines(messageText);
+    EmbedAttachments(lines, state_.IncDir);
+    return lines.JoinedWithCrLf();
+}
+
+void EmlWriter::WriteEml(std::string_view messageText, std::int32_t messageNumber,
+                         const std::string& mailboxName) {
+    const std::string folder = state_.OutputDir + mailboxName;
+    const bool folderWasKnown = folder == knownFolder_;
+    if (!folderWasKnown) EnsureFolder(folder);
+    const std::string content = Content(messageText);
+
+    const std::string path = folder + kDirectorySeparator + std::to_string(messageNumber) + ".eml";
+    std::optional<OutputFile> file = OutputFile::Create(path);
+    if (!file && folderWasKnown) {
+        // The folder may have gone since it was last seen: look again once.
+        EnsureFolder(folder);
+        file = OutputFile::Create(path);
+    }
+    if (!file) throw Error("Unable to create file \"" + path + "\"");
+    if (!content.empty()) file->WriteAll(content);
+    file->Close();
+}
+
+}  // namespace qb

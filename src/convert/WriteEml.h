@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/RunState.h"
+
+namespace qb {
+
+// Writes the messages of one run as .eml files under OutputDir, one folder
+// per mailbox. Keeps only the name of the last mailbox folder it made sure
+// of, so that the folder is tested once per mailbox.
+class EmlWriter {
+public:
+    explicit EmlWriter(const RunState& state) : state_(state) {}
+
+    // Writes OutputDir + mailbox + separator + number + ".eml": the message's
+    // lines, each followed by CR LF, attachments put back in, in one write.
+    // Creates the mailbox folder (one level) when missing. Throws Error
+    // "Unable to create file "<path>"", "Stream write error", or an
+    // attachment's error.
+    void WriteEml(std::string_view messageText, std::int32_t messageNumber, const std::string& mailboxName);
+
+private:
+    void EnsureFolder(const std::string& folder);
+    std::string Content(std::string_view messageText) const;
+
+    const RunState& state_;
+    std::string knownFolder_;
+};
+
+}  // namespace qb

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/Base64Encoder.h"
+#include "convert/EmbedAttachments.h"
+#include "convert/WriteEml.h"
+#include "store/Error.h"
+#include "support/Sockets.h"
+#include "support/TempDir.h"
+
+namespace qb {
+namespace {
+
+using test::TempDir;
+
+// 34 bytes that hold the marker, then the attachment's name.
+std::string Placeholder(const std::string& name) {
+    std::string prefix = "X-Attachment: %ImFilePath%";
+    prefix.resize(kPlaceholderPrefix, ' ');
+    return prefix + name;
+}
+
+class EmbedAttachmentsTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string incDir = dir.path() + "/";
+
+    void Attachment(const std::string& name, const std::string& bytes) {
+        test::MakeDirectory(dir / "Attachments");
+        test::WriteFile(dir / ("Attachments/" + name), bytes);
+    }
+    // The message's lines after the pass, joined with "|".
+    std::string Embedded(const std::string& text) {
+        LineList lines(text);
+        EmbedAttachments(lines, incDir);
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + std::string(lines[i]);
+        return joined;
+    }
+    std::string ErrorOf(const std::string& text) {
+        try {
+            Embedded(text);
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(EmbedAttachmentsTest, SizesAndTheirPadding) {
+    const std::string hundred(100, '\x5a');
+    Attachment("empty", "");
+    Attachment("one", "a");
+    Attachment("two", "ab");
+    Attachment("three", "abc");
+    Attachment("hundred", hundred);
+    EXPECT_EQ(Embedded("before\n" + Placeholder("empty") + "\nafter"), "before||after");
+    EXPECT_EQ(Embedded(Placeholder("one")), "YQ==");
+    EXPECT_EQ(Embedded(Placeholder("two")), "YWI=");
+    EXPECT_EQ(Embedded(Placeholder("three")), "YWJj");
+    const std::string encoded = Embedded(Placeholder("hundred"));
+    EXPECT_EQ(encoded.size(), 136u);
+    EXPECT_EQ(encoded, Base64Encode(hundred));
+}
+
+TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
+    Attachment("breaks", "\r\n\r\n\n\r");
+    LineList lines("a\r\n" + Placeholder("breaks") + "\r\nb");
+    EmbedAttachments(lines, incDir);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));
+}
+
+TEST_F(EmbedAttachmentsTest, SameFileNamedTwiceIsEmbeddedTwice) {
+    Attachment("pic.jpg", "JPEG");
+    EXPECT_EQ(Embedded(Placeholder("pic.jpg") + "\n--\n" + Placeholder("pic.jpg")), "SlBFRw==|--|SlBFRw==");
+}
+
+TEST_F(EmbedAttachmentsTest, NameIsEverythingAfterThe34thByteWhereverTheMarkerStands) {
+    // The marker after byte 34 belongs to the name.
+    const std::string line = std::string(34, '-') + "%ImFilePath%x";
+    Attachment("%ImFilePath%x", "hi");
+    EXPECT_EQ(Embedded(line), "aGk=");
+}
+
+TEST_F(EmbedAttachmentsTest, LinesThatStayAsTheyAre) {
+    Attachment("present", "data");
+    const std::string exactly34 = Placeholder("");
+    ASSERT_EQ(exactly34.size(), 34u);
+    for (const std::string& line : {exactly34, Placeholder("absent"), Placeholder("dir"),
+                                    std::string("X-Attachment: %imfilepath%        present")}) {
+        test::MakeDirectory(dir / "Attachments/dir");
+        EXPECT_EQ(Embedded(line), line);
+    }
+}
+
+TEST_F(EmbedAttachmentsTest, NamesThatWouldLeaveTheFolderAreNotOpened) {
+    // Files one level up, where a name with ".." would reach them.
+    test::WriteFile(dir / "secret", "private key");
+    test::MakeDirectory(dir / "Attachments/sub");
+    test::WriteFile(dir / "Attachments/sub/inner", "inner");
+    for (const std::string& name : std::vector<std::string>{"../secret", "..\\secret", "sub/inner", "..", ".",
+                                   std::string("sub\0inner", 9), dir.path() + "/secret"}) {
+        const std::string line = Placeholder(name);
+        EXPECT_EQ(Embedded(line), line) << name;
+    }
+}
+
+TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
+    test::MakeDirectory(dir / "Attachments");
+    if (!test::MakeUnopenableFile(dir / "Attachments/locked")) GTEST_SKIP() << "no Unix sockets here";
+    EXPECT_EQ(ErrorOf(Placeholder("locked")), "Unable to open file \"" + incDir + "Attachments/locked\"");
+}
+
+TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
+    // A kernel file that states 4096 bytes and holds fewer.
+    const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+    if (!test::PathExists(shortFile)) GTEST_SKIP() << "no " << shortFile;
+    test::MakeDirectory(dir / "Attachments");
+    std::filesystem::create_symlink(shortFile, dir / "Attachments/short");
+    EXPECT_EQ(ErrorOf(Placeholder("short")), "Stream read error");
+}
+
+TEST_F(EmbedAttachmentsTest, MessageWithoutTheMarkerTouchesNoAttachment) {
+    // Any opening of the trap would fail the write.
+    test::MakeDirectory(dir / "Attachments");
+    if (!test::MakeUnopenableFile(dir / "Attachments/trap")) GTEST_SKIP() << "no Unix sockets here";
+    test::MakeDirectory(dir / "out");
+    RunState state{incDir, dir.path() + "/out/"};
+    EmlWriter writer(state);
+    writer.WriteEml("X-Attachment: %imfilepath%        trap\n", 1, "Inbox");
+    EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "X-Attachment: %imfilepath%        trap\r\n");
+}
+
+TEST_F(EmbedAttachmentsTest, StoreWithoutAttachmentsFolder) {
+    test::MakeDirectory(dir / "out");
+    RunState state{incDir, dir.path() + "/out/"};
+    EmlWriter writer(state);
+    writer.WriteEml(Placeholder("gone") + "\nend", 1, "Inbox");
+    EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), Placeholder("gone") + "\r\nend\r\n");
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/LineBreaks.h"
+
+namespace qb {
+namespace {
+
+struct CrLfCase {
+    std::string text;
+    std::string eml;
+};
+
+void PrintTo(const CrLfCase& c, std::ostream* out) {
+    for (char ch : c.text) {
+        if (ch == '\r') *out << "<CR>";
+        else if (ch == '\n') *out << "<LF>";
+        else if (ch == '\0') *out << "<NUL>";
+        else *out << ch;
+    }
+}
+
+class CrLfTest : public testing::TestWithParam<CrLfCase> {};
+
+TEST_P(CrLfTest, EveryBreakBecomesCrLf) { EXPECT_EQ(WithCrLfLineEnds(GetParam().text), GetParam().eml); }
+
+using namespace std::string_literals;
+INSTANTIATE_TEST_SUITE_P(
+    Table, CrLfTest,
+    testing::Values(CrLfCase{"", ""}, CrLfCase{"A", "A\r\n"}, CrLfCase{"A\r\n", "A\r\n"},
+                    CrLfCase{"A\nB", "A\r\nB\r\n"}, CrLfCase{"A\n\rB", "A\r\n\r\nB\r\n"},
+                    CrLfCase{"A\r\r\nB", "A\r\n\r\nB\r\n"}, CrLfCase{"\r\n", "\r\n"},
+                    CrLfCase{"\r", "\r\n"}, CrLfCase{"\n", "\r\n"}, CrLfCase{"\n\n", "\r\n\r\n"},
+                    CrLfCase{"A\rB\r", "A\r\nB\r\n"}, CrLfCase{"\r\r", "\r\n\r\n"},
+                    CrLfCase{"a\0b\xff\x80"s, "a\0b\xff\x80\r\n"s},
+                    // Breaks on either side of a 16-byte boundary.
+                    CrLfCase{std::string(15, 'x') + "\r\n" + std::string(16, 'y'),
+                             std::string(15, 'x') + "\r\n" + std::string(16, 'y') + "\r\n"},
+                    CrLfCase{std::string(16, 'x') + "\n" + std::string(15, 'y') + "\r",
+                             std::string(16, 'x') + "\r\n" + std::string(15, 'y') + "\r\n"},
+                    CrLfCase{std::string(31, 'x') + "\r" + "\n" + "z",
+                             std::string(31, 'x') + "\r\nz\r\n"}));
+
+TEST(CrLfLongTextTest, MatchesTheLineSplitOfTheSameText) {
+    // Every mix of breaks over a long text: the one-pass result equals the
+    // lines joined with CR LF.
+    std::string text;
+    const char* pieces[] = {"word", "\r", "\n", "\r\n", "\n\r", "", "long line of text here"};
+    unsigned seed = 7;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        text += pieces[(seed >> 16) % 7];
+    }
+    std::string joined;
+    for (std::string_view line : SplitLines(text)) joined += std::string(line) + "\r\n";
+    EXPECT_EQ(WithCrLfLineEnds(text), joined);
+}
+
+TEST(SplitLinesTest, LinesWithoutBreaks) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(SplitLines(""), Lines{});
+    EXPECT_EQ(SplitLines("A"), Lines{"A"});
+    EXPECT_EQ(SplitLines("A\r\n"), Lines{"A"});
+    EXPECT_EQ(SplitLines("\r\n"), Lines{""});
+    EXPECT_EQ(SplitLines("A\n\rB"), (Lines{"A", "", "B"}));
+    EXPECT_EQ(SplitLines("A\rB\nC\r\nD"), (Lines{"A", "B", "C", "D"}));
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "convert/WriteEml.h"
+#include "store/Error.h"
+#include "support/TempDir.h"
+
+namespace qb {
+namespace {
+
+using test::PathExists;
+using test::ReadFile;
+using test::TempDir;
+
+class WriteEmlTest : public testing::Test {
+protected:
+    TempDir dir;
+    RunState state{dir.path() + "/store/", dir.path() + "/out/"};
+    EmlWriter writer{state};
+
+    void SetUp() override { test::MakeDirectory(dir / "out"); }
+
+    std::string WriteError(std::string_view text, int number, const std::string& mailbox) {
+        try {
+            writer.WriteEml(text, number, mailbox);
+        } catch (const Error& error) {
+            return error.message();
+        }
+        return "(no error)";
+    }
+};
+
+TEST_F(WriteEmlTest, WritesTheMessageWithCrLfUnderItsNumber) {
+    writer.WriteEml("Subject: A\nB", 10, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/10.eml"), "Subject: A\r\nB\r\n");
+    writer.WriteEml(std::string("\0\xff", 2), 7, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/7.eml"), std::string("\0\xff\r\n", 4));
+}
+
+TEST_F(WriteEmlTest, EmptyMessageGivesAnEmptyFile) {
+    writer.WriteEml("", 1, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/1.eml"), "");
+}
+
+TEST_F(WriteEmlTest, LongerOldFileIsReplacedWhole) {
+    test::MakeDirectory(dir / "out/Inbox");
+    test::WriteFile(dir / "out/Inbox/1.eml", std::string(1000, 'o'));
+    test::WriteFile(dir / "out/Inbox/keep.txt", "other");
+    writer.WriteEml("new", 1, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/1.eml"), "new\r\n");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/keep.txt"), "other");
+}
+
+TEST_F(WriteEmlTest, MailboxNameIsTheFolderNameUnchanged) {
+    writer.WriteEml("x", 1, " Sent Items  ");
+    EXPECT_TRUE(PathExists(dir / "out/ Sent Items  /1.eml"));
+}
+
+TEST_F(WriteEmlTest, MissingOutputDirectoryFailsNamingTheFileAndCreatesNothing) {
+    RunState missing{dir.path() + "/store/", dir.path() + "/absent/"};
+    EmlWriter missingWriter(missing);
+    try {
+        missingWriter.WriteEml("x", 1, "Inbox");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Unable to create file \"" + dir.path() + "/absent/Inbox/1.eml\"");
+    }
+    EXPECT_FALSE(PathExists(dir / "absent"));
+}
+
+TEST_F(WriteEmlTest, FileWhereTheMailboxFolderShouldBe) {
+    test::WriteFile(dir / "out/Inbox", "a file");
+    EXPECT_EQ(WriteError("x", 1, "Inbox"), "Unable to create file \"" + dir.path() + "/out/Inbox/1.eml\"");
+}
+
+TEST_F(WriteEmlTest, PathThatNamesADirectory) {
+    test::MakeDirectory(dir / "out/Inbox/3.eml");
+    EXPECT_EQ(WriteError("x", 3, "Inbox"), "Unable to create file \"" + dir.path() + "/out/Inbox/3.eml\"");
+}
+
+TEST_F(WriteEmlTest, MailboxFolderRemovedBetweenMessagesIsMadeAgain) {
+    writer.WriteEml("a", 1, "Inbox");
+    std::filesystem::remove_all(dir / "out/Inbox");
+    writer.WriteEml("b", 2, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/2.eml"), "b\r\n");
+}
+
+TEST_F(WriteEmlTest, DiskFullIsAStreamWriteError) {
+    if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    // /dev/full can be opened and takes no byte, as a full disk.
+    test::MakeDirectory(dir / "out/box");
+    std::filesystem::create_symlink("/dev/full", dir / "out/box/1.eml");
+    EXPECT_EQ(WriteError("x", 1, "box"), "Stream write error");
+}
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace qb::test {
+
+// Whether this process holds `path` open (read off /proc/self/fd).
+bool HeldOpenByThisProcess(const std::string& path);
+
+// Whether another connection can take the database's exclusive lock, that
+// is whether nobody holds it open in a transaction.
+bool DatabaseIsFree(const std::string& path);
+
+}  // namespace qb::test
