@@ -20,6 +20,7 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 run: build
+	@scripts/run-demo $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,30 @@
+// quillbridge-genstore: writes a synthetic IncrediMail store for trying and
+// measuring Quillbridge.
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <iostream>
+
+#include "StoreGenerator.h"
+
+int main(int argc, char** argv) {
+    CLI::App app("Writes a synthetic IncrediMail message store.", "quillbridge-genstore");
+    qb::bench::StoreShape shape;
+    bool sample = false;
+    std::string directory;
+    app.add_flag("--sample", sample, "a small store of a dozen messages, for a first try");
+    app.add_option("--messages", shape.messages, "number of messages");
+    app.add_option("--mailboxes", shape.mailboxes, "number of mailboxes")->check(CLI::PositiveNumber);
+    app.add_option("--seed", shape.seed, "seed of the random choices");
+    app.add_option("--attachments", shape.attachmentShare, "share of messages with an attachment");
+    app.add_option("--large", shape.largeShare, "share of messages of one to four MiB");
+    app.add_option("DIRECTORY", directory, "the store directory to write")->required();
+    CLI11_PARSE(app, argc, argv);
+
+    std::filesystem::create_directories(directory);
+    const auto made = sample ? qb::bench::GenerateSampleStore(directory) : qb::bench::GenerateStore(directory, shape);
+    std::cout << made.messages << " messages, " << made.mailboxBytes << " mailbox bytes, "
+              << made.attachmentBytes << " attachment bytes, largest message " << made.largestMessage
+              << " bytes in " << directory << "\n";
+    return 0;
+}

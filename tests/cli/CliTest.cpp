@@ -1,0 +1,166 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliMain.h"
+#include "cli/ConsoleView.h"
+#include "support/StoreBuilder.h"
+#include "support/TempDir.h"
+
+namespace qb {
+namespace {
+
+using test::StoreBuilder;
+using test::TempDir;
+using testing::HasSubstr;
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), "quillbridge-cli");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out, err;
+    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+class CliTest : public testing::Test {
+protected:
+    TempDir dir;
+    std::string storeDir = dir / "store";
+    std::string outDir = dir / "out";
+    StoreBuilder builder{storeDir};
+    void SetUp() override { test::MakeDirectory(outDir); }
+};
+
+TEST_F(CliTest, EventsInTheOrderOfTheRunWithEscapes) {
+    builder.Version("5.0\t\\x")
+        .Container("1", "Inbox")
+        .Message("1", "Re: line\r\nbreak", "A")
+        .Row("1", 99, 1, "lost")
+        .Build();
+    const CliResult result = Cli({"--events", storeDir, outDir});
+    EXPECT_EQ(result.status, kExitErrorLines);
+    EXPECT_EQ(result.out,
+              "version\t5.0\\t\\\\x\n"
+              "progress\t0/2\n"
+              "mailbox\tInbox\n"
+              "subject\tRe: line\\r\\nbreak\n"
+              "progress\t1/2\n"
+              "subject\tlost\n"
+              "error-line\tError with Message :lost, in Mailbox : Inbox, Error : Stream read error\n");
+    EXPECT_THAT(result.err, HasSubstr("Error with Message :lost, in Mailbox : Inbox, Error : Stream read error\n"));
+    EXPECT_THAT(result.err, HasSubstr("Written 1 of 2 messages to " + outDir + ", 1 error\n"));
+}
+
+TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
+    builder.Container("1", "Inbox").Message("1", "s", "A").Build();
+    const CliResult result = Cli({storeDir, outDir});
+    EXPECT_EQ(result.status, kExitClean);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(test::ReadFile(outDir + "/Inbox/1.eml"), "A\r\n");
+    EXPECT_EQ(result.err, "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
+}
+
+TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
+    test::MakeDirectory(storeDir);
+    const CliResult result = Cli({"--events", storeDir, outDir});
+    EXPECT_EQ(result.status, kExitRunEnded);
+    EXPECT_EQ(result.out, "failed\tno such table: CommonData\n");
+    EXPECT_THAT(result.err, HasSubstr("Error: no such table: CommonData\n"));
+}
+
+TEST_F(CliTest, ErrorNoticeEndsTheRun) {
+    builder.Container("1", "Inbox").Message("1", "s", "A").Row("1", -1, 1, "neg").Build();
+    const CliResult result = Cli({"--events", storeDir, outDir});
+    EXPECT_EQ(result.status, kExitRunEnded);
+    EXPECT_THAT(result.out, HasSubstr("error-notice\tError reading input File : Inbox, FileSize : 1"));
+}
+
+TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
+    const CliResult result = Cli({"--events", "", outDir});
+    EXPECT_EQ(result.status, kExitRunEnded);
+    EXPECT_EQ(result.out, "error-notice\tIncredimail Message Store Dir is empty\n");
+}
+
+TEST_F(CliTest, UsageErrors) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"one"}, {"a", "b", "c"}, {"--pause-ms", "x", "a", "b"}, {"--pause-ms", "-5", "a", "b"},
+             {"--unknown", "a", "b"}}) {
+        const CliResult result = Cli(args);
+        EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
+        EXPECT_NE(result.err, "");
+    }
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+    const CliResult help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("--pause-ms"));
+    EXPECT_THAT(help.out, HasSubstr("STORE_DIR"));
+    const CliResult version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, HasSubstr("quillbridge-cli "));
+}
+
+TEST(EventEscapedTest, EscapesTheFourBytes) {
+    EXPECT_EQ(EventEscaped("a\\b\rc\nd\te"), "a\\\\b\\rc\\nd\\te");
+    EXPECT_EQ(EventEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
+}
+
+// The real binary, stopped by a signal in the middle of a run.
+TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
+    builder.Container("1", "Inbox");
+    for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
+    builder.Build();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        execl(QUILLBRIDGE_CLI_PATH, "quillbridge-cli", "--events", "--pause-ms", "20", storeDir.c_str(),
+              outDir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string out;
+    char buffer[4096];
+    bool signalled = false;
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+        if (!signalled && out.find("progress\t3/40\n") != std::string::npos) {
+            kill(child, SIGINT);
+            signalled = true;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), kExitSignalled);
+    EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
+    EXPECT_EQ(out.find("progress\t40/40"), std::string::npos);
+    // Every message counted as written is complete on disk.
+    const auto lastProgress = out.rfind("progress\t");
+    const int written = std::stoi(out.substr(lastProgress + 9));
+    for (int n = 1; n <= written; ++n) {
+        EXPECT_EQ(test::ReadFile(outDir + "/Inbox/" + std::to_string(n) + ".eml"), "body\r\n");
+    }
+    EXPECT_FALSE(test::PathExists(outDir + "/Inbox/" + std::to_string(written + 1) + ".eml"));
+}
+
+}  // namespace
+}  // namespace qb
