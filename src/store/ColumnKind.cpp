@@ -1,5 +1,7 @@
 #include "store/ColumnKind.h"
 
+#include "store/AsciiCase.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -42,14 +44,6 @@ constexpr std::array<PrefixEntry, 24> kPrefixes{{
     {"NVARCHAR", Declared::Kind, ColumnKind::WideShortText},
     {"NCLOB", Declared::Kind, ColumnKind::WideLongText},
 }};
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

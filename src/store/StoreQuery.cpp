@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "store/AsciiCase.h"
 #include "store/Error.h"
 #include "store/SqliteValue.h"
 #include "store/StoreConnection.h"
 
 namespace qb {
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
