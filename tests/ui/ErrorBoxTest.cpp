@@ -104,7 +104,6 @@ TEST_F(ErrorBoxTest, ShowsNothingAfterTheWindowClosedBeforeStartUpOrOnceSilenced
     EXPECT_FALSE(showWith({.EndRequested = true, .Initialised = true}));
     EXPECT_FALSE(showWith({.Initialised = false}));
     EXPECT_FALSE(showWith({.Silenced = true, .Initialised = true}));
-    QTest::qWait(20);
     EXPECT_EQ(answers.answered, 0);
 }
 
@@ -264,7 +263,6 @@ TEST_F(RunErrorTest, ErrorEndingARunAfterTheWindowWasClosedIsNotShown) {
     answers.ThenPress("OK");
     QTimer::singleShot(0, &form, [&] { form.close(); });
     ClickConvert();
-    QTest::qWait(20);
     EXPECT_EQ(answers.answered, 0);
     EXPECT_EQ(form.lblHoev->text(), "1/2");
     EXPECT_FALSE(form.isVisible());

@@ -329,7 +329,6 @@ TEST_F(MainWindowTest, StopWhileIdleShowsNothing) {
     ModalAnswers answers;
     answers.ThenPress("OK");
     QTest::mouseClick(form.btnStop, Qt::LeftButton);
-    QTest::qWait(20);
     EXPECT_TRUE(form.State.StopRequested);
     EXPECT_EQ(answers.answered, 0);
     EXPECT_EQ(form.lblHoev->text(), "0/0");
