@@ -3,9 +3,9 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core
+DEPS       ?= core gui
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run package clean
 
 all: build
 
@@ -21,8 +21,20 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The window where there is a display, else the console demonstration.
 run: build
-	@scripts/run-demo $(BUILD_DIR)
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	  $(BUILD_DIR)/bin/quillbridge; \
+	else \
+	  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the console demonstration instead."; \
+	  echo; \
+	  scripts/run-demo $(BUILD_DIR); \
+	fi
+
+# A .deb of both programs in $(BUILD_DIR).
+package: build
+	@scripts/install-deps package
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

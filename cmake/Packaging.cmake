@@ -1,0 +1,36 @@
+# Installation (`cmake --install`) and the Debian package (`make package`).
+include(GNUInstallDirs)
+
+install(TARGETS quillbridge quillbridge-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quillbridge.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size IN LISTS QUILLBRIDGE_ICON_SIZES)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/quillbridge-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME quillbridge.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/quillbridge.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quillbridge)
+set(CPACK_PACKAGE_VENDOR "Corvane IT")
+set(CPACK_PACKAGE_CONTACT "Corvane IT <${QUILLBRIDGE_CONTACT_ADDRESS}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "http://${QUILLBRIDGE_MAKER_HOST}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts an IncrediMail message store into .eml files")
+# CPack puts the summary first and indents these lines.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Quillbridge reads the message store of the IncrediMail mail client (Containers.db,\n"
+  "the .imm mailbox files and the Attachments folder) and writes every message as an\n"
+  ".eml file, one folder per mailbox, with its attachments put back in. It comes as a\n"
+  "desktop window (quillbridge) and a console tool (quillbridge-cli).")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION mail)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The windows' layout is made for Arial's metrics; the web links need a
+# desktop "open" action.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
