@@ -9,6 +9,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/StopSignals.h"
 #include "convert/ConvertStore.h"
+#include "convert/PathNames.h"
 #include "store/Error.h"
 
 #ifndef QUILLBRIDGE_VERSION
@@ -45,9 +46,10 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         ->required();
     app.add_option("OUTPUT_DIR", options.outputDirectory, "the folder that receives one folder per mailbox")
         ->required();
-    app.footer(
-        "Each message becomes OUTPUT_DIR/<mailbox>/<number>.eml. Exit status: 0 clean, 1 error lines,\n"
-        "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
+    const std::string separator(1, kDirectorySeparator);
+    app.footer("Each message becomes OUTPUT_DIR" + separator + "<mailbox>" + separator +
+               "<number>.eml. Exit status: 0 clean, 1 error lines,\n"
+               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
 }
 
 // Runs the conversion; an error that ends the run is shown, not thrown.
