@@ -28,6 +28,8 @@ struct CliOptions {
 };
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
+    // On Windows CLI11 would take "/x" for an option; here it is a path.
+    app.allow_windows_style_options(false);
     app.add_option("--pause-ms", options.pauseMs,
                    "milliseconds to pause after each written message (default 0; the window pauses 50)")
         ->check(CLI::Validator(

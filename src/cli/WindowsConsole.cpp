@@ -28,13 +28,18 @@ WindowsConsole::WindowsConsole() {
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
 
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD mode = 0;
     // GetConsoleMode succeeds only on a console (not on a file, a pipe or NUL).
-    if (err == INVALID_HANDLE_VALUE || err == nullptr || !GetConsoleMode(err, &mode)) return;
-    oldOutputCodePage_ = GetConsoleOutputCP();
-    // Names and subjects are UTF-8; the console shows them as such.
-    SetConsoleOutputCP(CP_UTF8);
+    DWORD outMode = 0;
+    DWORD mode = 0;
+    const bool outIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &outMode) != 0;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const bool errIsConsole = GetConsoleMode(err, &mode) != 0;
+    if (outIsConsole || errIsConsole) {
+        // Names and subjects are UTF-8; the console shows them as such.
+        oldOutputCodePage_ = GetConsoleOutputCP();
+        SetConsoleOutputCP(CP_UTF8);
+    }
+    if (!errIsConsole) return;
     oldErrMode_ = mode;
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
         errIsTerminal_ = true;

@@ -109,6 +109,13 @@ TEST_F(CliTest, UsageErrors) {
     }
 }
 
+TEST_F(CliTest, ArgumentBeginningWithASlashIsAPathEverywhere) {
+    // A folder from the root of the current drive, on Windows.
+    const CliResult result = Cli({"--events", "/quillbridge-absent-store", outDir});
+    EXPECT_EQ(result.status, kExitRunEnded) << result.err;
+    EXPECT_THAT(result.out, testing::StartsWith("failed\tsqlIncrMDB : "));
+}
+
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     const CliResult help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);

@@ -110,6 +110,16 @@ TEST_F(EmbedAttachmentsTest, NamesThatWouldLeaveTheFolderAreNotOpened) {
     }
 }
 
+TEST_F(EmbedAttachmentsTest, NamesThatWindowsTakesForStreamsOrDevicesAreNotOpened) {
+    // On Windows "pic.jpg:x" would be a stream of pic.jpg and "CON" the
+    // console; elsewhere they are names that are not there.
+    Attachment("pic.jpg", "JPEG");
+    for (const std::string& name : std::vector<std::string>{"pic.jpg:x", "pic.jpg::$DATA", "CON", "nul.txt"}) {
+        const std::string line = Placeholder(name);
+        EXPECT_EQ(Embedded(line), line) << name;
+    }
+}
+
 TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
     test::MakeDirectory(dir / "Attachments");
     // On Windows another program holds it open.
