@@ -68,8 +68,8 @@ Error OpenError(const std::string& path) { return Error("Unable to open file \""
 
 std::optional<std::wstring> WidePath(const std::string& path) {
     auto wide = Utf16FromUtf8(path);
-    if (!wide || wide->size() < kPlainPathLimit) return wide;
-    if (StartsWith(*wide, L"\\\\?\\") || StartsWith(*wide, L"\\\\.\\")) return wide;
+    if (!wide || StartsWith(*wide, L"\\\\?\\") || StartsWith(*wide, L"\\\\.\\")) return wide;
+    // The limit is on the full path, which a short relative one may pass.
     // The "\\?\" form is taken as it stands, so it gets the full path that
     // Windows would make of the plain one.
     auto full = FullPath(*wide);

@@ -191,8 +191,7 @@ TEST_F(CliTest, RealToolTakesNonAsciiPathsAndWritesLfEventLines) {
     const test::ProgramResult result =
         test::RunProgram(test::SiblingProgram("quillbridge-cli.exe"), {"--events", store, out});
     EXPECT_EQ(result.status, kExitClean) << result.err;
-    EXPECT_EQ(result.out,
-              "version\t5.0\nprogress\t0/1\nmailbox\tEntrée\nsubject\tGrüße\nprogress\t1/1\n");
+    EXPECT_EQ(result.out, "version\t5.0\nprogress\t0/1\nmailbox\tEntrée\nsubject\tGrüße\nprogress\t1/1\n");
     EXPECT_THAT(result.err, HasSubstr("Written 1 of 1 messages to " + out + ", 0 errors"));
     EXPECT_EQ(test::ReadFile(out + "\\Entrée\\1.eml"), "été\r\n");
 #endif

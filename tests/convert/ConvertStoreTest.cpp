@@ -375,10 +375,9 @@ TEST_F(ConvertStoreTest, MailboxNamesThatWindowsTakesForStreamsOrDevicesAreRefus
     builder.Row("1", 0, 1, "s").Row("2", 0, 1, "s").Row("3", 0, 1, "s").Build();
     Convert();
     const std::string refused = "\" is not a plain folder name; its messages are skipped";
-    EXPECT_THAT(view.Only("AddErrorLine"),
-                ElementsAre("AddErrorLine Mailbox name \"Inbox:hidden" + refused,
-                            "AddErrorLine Mailbox name \"CON" + refused,
-                            "AddErrorLine Mailbox name \"lpt1.old" + refused));
+    EXPECT_THAT(view.Only("AddErrorLine"), ElementsAre("AddErrorLine Mailbox name \"Inbox:hidden" + refused,
+                                                       "AddErrorLine Mailbox name \"CON" + refused,
+                                                       "AddErrorLine Mailbox name \"lpt1.old" + refused));
     EXPECT_EQ(EmlCount(), 0);
 #endif
 }

@@ -114,7 +114,8 @@ TEST_F(EmbedAttachmentsTest, NamesThatWindowsTakesForStreamsOrDevicesAreNotOpene
     // On Windows "pic.jpg:x" would be a stream of pic.jpg and "CON" the
     // console; elsewhere they are names that are not there.
     Attachment("pic.jpg", "JPEG");
-    for (const std::string& name : std::vector<std::string>{"pic.jpg:x", "pic.jpg::$DATA", "CON", "nul.txt"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"pic.jpg:x", "pic.jpg::$DATA", "CON", "nul.txt"}) {
         const std::string line = Placeholder(name);
         EXPECT_EQ(Embedded(line), line) << name;
     }
