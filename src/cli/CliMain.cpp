@@ -9,6 +9,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/StopSignals.h"
 #include "convert/ConvertStore.h"
+#include "convert/PathNames.h"
 #include "store/Error.h"
 
 #ifndef QUILLBRIDGE_VERSION
@@ -27,6 +28,8 @@ struct CliOptions {
 };
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
+    // On Windows CLI11 would take "/x" for an option; here it is a path.
+    app.allow_windows_style_options(false);
     app.add_option("--pause-ms", options.pauseMs,
                    "milliseconds to pause after each written message (default 0; the window pauses 50)")
         ->check(CLI::Validator(
@@ -45,9 +48,10 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         ->required();
     app.add_option("OUTPUT_DIR", options.outputDirectory, "the folder that receives one folder per mailbox")
         ->required();
-    app.footer(
-        "Each message becomes OUTPUT_DIR/<mailbox>/<number>.eml. Exit status: 0 clean, 1 error lines,\n"
-        "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
+    const std::string separator(1, kDirectorySeparator);
+    app.footer("Each message becomes OUTPUT_DIR" + separator + "<mailbox>" + separator +
+               "<number>.eml. Exit status: 0 clean, 1 error lines,\n"
+               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
 }
 
 // Runs the conversion; an error that ends the run is shown, not thrown.

@@ -7,8 +7,10 @@
 #include <string_view>
 
 // The program's one door to the file system. Paths are byte strings handed to
-// the operating system unchanged. A build for another system replaces
-// FileLayerPosix.cpp; Windows would also open every file here without sharing.
+// the operating system unchanged: FileLayerPosix.cpp on POSIX systems;
+// FileLayerWindows.cpp on Windows, which takes them as UTF-8 for the wide
+// calls and opens every file here without sharing, so that a file another
+// program holds open cannot be opened, and none can open ours meanwhile.
 
 namespace qb {
 
@@ -17,6 +19,13 @@ bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
+
+#ifdef _WIN32
+// The path as the wide calls take it: UTF-16, and a full path with "\\?\"
+// before it when it is too long for the plain form. Nothing when the bytes
+// are not UTF-8 or hold a NUL; such a path names no file.
+std::optional<std::wstring> WidePath(const std::string& path);
+#endif
 
 // An existing file open for reading. Movable, not copyable; closed with it.
 class InputFile {
@@ -40,7 +49,11 @@ public:
     void ReadExact(char* buffer, std::size_t count);
 
 private:
+#ifdef _WIN32
+    void* handle_;  // a HANDLE
+#else
     int fd_ = -1;
+#endif
     std::int64_t position_ = 0;
 };
 
@@ -63,8 +76,13 @@ public:
     void Close();
 
 private:
+#ifdef _WIN32
+    explicit OutputFile(void* handle) : handle_(handle) {}
+    void* handle_;  // a HANDLE
+#else
     explicit OutputFile(int fd) : fd_(fd) {}
     int fd_ = -1;
+#endif
 };
 
 }  // namespace qb

@@ -1,6 +1,21 @@
 #include "convert/PathNames.h"
 
+#include <array>
+
 namespace qb {
+namespace {
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string WithTrailingSeparator(std::string text) {
     if (text.empty() || text.back() != kDirectorySeparator) text += kDirectorySeparator;
@@ -11,7 +26,33 @@ bool IsSafePathComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     // Both separators count on every platform: the names come from Windows,
     // where "\" separates, and the program may run where "/" does.
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+#ifdef _WIN32
+    // "Inbox:x" would name an alternate data stream of the file Inbox, and
+    // "CON" or "nul" (so "nul.imm") would open a device.
+    if (name.find(':') != std::string_view::npos || IsWindowsDeviceName(name)) return false;
+#endif
+    return true;
+}
+
+bool IsWindowsDeviceName(std::string_view name) {
+    // Windows looks at the part before the first dot, less trailing blanks.
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (EqualsIgnoringCase(base, device)) return true;
+    }
+    if (base.size() < 4) return false;
+    const std::string_view prefix = base.substr(0, 3);
+    if (!EqualsIgnoringCase(prefix, "COM") && !EqualsIgnoringCase(prefix, "LPT")) return false;
+    const std::string_view number = base.substr(3);
+    if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+    // The superscripts 1, 2 and 3 in UTF-8.
+    constexpr std::array<std::string_view, 3> kSuperscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    for (std::string_view superscript : kSuperscripts) {
+        if (number == superscript) return true;
+    }
+    return false;
 }
 
 }  // namespace qb

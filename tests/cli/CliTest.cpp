@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -12,6 +14,9 @@
 #include "cli/ConsoleView.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
+#ifdef _WIN32
+#include "support/WindowsProcess.h"
+#endif
 
 namespace qb {
 namespace {
@@ -69,7 +74,7 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     const CliResult result = Cli({storeDir, outDir});
     EXPECT_EQ(result.status, kExitClean);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(test::ReadFile(outDir + "/Inbox/1.eml"), "A\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "A\r\n");
     EXPECT_EQ(result.err, "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
 }
 
@@ -104,6 +109,13 @@ TEST_F(CliTest, UsageErrors) {
     }
 }
 
+TEST_F(CliTest, ArgumentBeginningWithASlashIsAPathEverywhere) {
+    // A folder from the root of the current drive, on Windows.
+    const CliResult result = Cli({"--events", "/quillbridge-absent-store", outDir});
+    EXPECT_EQ(result.status, kExitRunEnded) << result.err;
+    EXPECT_THAT(result.out, testing::StartsWith("failed\tsqlIncrMDB : "));
+}
+
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     const CliResult help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -121,6 +133,9 @@ TEST(EventEscapedTest, EscapesTheFourBytes) {
 
 // The real binary, stopped by a signal in the middle of a run.
 TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no signals on Windows: Ctrl-C reaches a console program only through its console";
+#else
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
@@ -157,9 +172,29 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     const auto lastProgress = out.rfind("progress\t");
     const int written = std::stoi(out.substr(lastProgress + 9));
     for (int n = 1; n <= written; ++n) {
-        EXPECT_EQ(test::ReadFile(outDir + "/Inbox/" + std::to_string(n) + ".eml"), "body\r\n");
+        EXPECT_EQ(test::ReadFile(dir / ("out/Inbox/" + std::to_string(n) + ".eml")), "body\r\n");
     }
-    EXPECT_FALSE(test::PathExists(outDir + "/Inbox/" + std::to_string(written + 1) + ".eml"));
+    EXPECT_FALSE(test::PathExists(dir / ("out/Inbox/" + std::to_string(written + 1) + ".eml")));
+#endif
+}
+
+// The real binary on Windows: arguments reach it as UTF-8 whatever the code
+// page, and its event lines end in LF alone.
+TEST_F(CliTest, RealToolTakesNonAsciiPathsAndWritesLfEventLines) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the Windows entry point only";
+#else
+    const std::string store = dir / "Boîte €";
+    const std::string out = dir / "Ausgabe ü";
+    test::MakeDirectory(out);
+    StoreBuilder(store).Container("1", "Entrée").Message("1", "Grüße", "été").Build();
+    const test::ProgramResult result =
+        test::RunProgram(test::SiblingProgram("quillbridge-cli.exe"), {"--events", store, out});
+    EXPECT_EQ(result.status, kExitClean) << result.err;
+    EXPECT_EQ(result.out, "version\t5.0\nprogress\t0/1\nmailbox\tEntrée\nsubject\tGrüße\nprogress\t1/1\n");
+    EXPECT_THAT(result.err, HasSubstr("Written 1 of 1 messages to " + out + ", 0 errors"));
+    EXPECT_EQ(test::ReadFile(out + "\\Entrée\\1.eml"), "été\r\n");
+#endif
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "convert/ConvertStore.h"
+#include "convert/PathNames.h"
 #include "store/Error.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
+#ifdef _WIN32
+#include "support/WindowsProcess.h"
+#endif
 
 namespace qb {
 namespace {
@@ -23,6 +27,13 @@ using test::TempDir;
 using testing::ElementsAre;
 
 using Calls = std::vector<std::string>;
+
+// The system's error code for a file position before the start of the file.
+#ifdef _WIN32
+constexpr int kNegativeSeekCode = 131;  // ERROR_NEGATIVE_SEEK
+#else
+constexpr int kNegativeSeekCode = EINVAL;
+#endif
 
 class ConvertStoreTest : public testing::Test {
 protected:
@@ -45,10 +56,10 @@ protected:
         }
         return "(no error)";
     }
-    std::string Eml(const std::string& relative) { return ReadFile(outDir + "/" + relative); }
+    std::string Eml(const std::string& relative) { return ReadFile(dir / ("out/" + relative)); }
     int EmlCount() {
         int count = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(outDir)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(test::NativePath(outDir))) {
             count += entry.is_regular_file() ? 1 : 0;
         }
         return count;
@@ -58,8 +69,8 @@ protected:
         EXPECT_FALSE(store.qryHeaders.Active());
         EXPECT_FALSE(store.qryCommonData.Active());
         EXPECT_TRUE(test::DatabaseIsFree(builder.DatabasePath()));
-        for (const auto& entry : std::filesystem::directory_iterator(storeDir)) {
-            EXPECT_FALSE(test::HeldOpenByThisProcess(entry.path().string())) << entry.path();
+        for (const auto& entry : std::filesystem::directory_iterator(test::NativePath(storeDir))) {
+            EXPECT_FALSE(test::HeldOpenByThisProcess(test::Utf8Path(entry.path()))) << entry.path();
         }
     }
 };
@@ -81,8 +92,8 @@ TEST_F(ConvertStoreTest, WritesEveryMessageAndReportsInOrder) {
     EXPECT_EQ(Eml("Inbox/1.eml"), "Subject: a\r\n\r\nfirst\r\n");
     EXPECT_EQ(Eml("Inbox/2.eml"), "Subject: b\r\n\r\nsecond\r\n");
     EXPECT_EQ(Eml("Sent/1.eml"), "Subject: c\r\n\r\nthird\r\n");
-    EXPECT_EQ(state.IncDir, storeDir + "/");
-    EXPECT_EQ(state.OutputDir, outDir + "/");
+    EXPECT_EQ(state.IncDir, storeDir + kDirectorySeparator);
+    EXPECT_EQ(state.OutputDir, outDir + kDirectorySeparator);
     ExpectReleased();
 }
 
@@ -96,10 +107,21 @@ TEST_F(ConvertStoreTest, EmptyStoreShowsZeroOfZeroAndClosesTheDatabase) {
 
 TEST_F(ConvertStoreTest, TrailingSeparatorOrNotGivesTheSameDirectories) {
     builder.Container("1", "Inbox").Message("1", "s", "x").Build();
-    ConvertStore(storeDir + "/", outDir + "/", view, store, state, std::chrono::milliseconds(0));
-    EXPECT_EQ(state.IncDir, storeDir + "/");
-    EXPECT_EQ(state.OutputDir, outDir + "/");
+    ConvertStore(storeDir + kDirectorySeparator, outDir + kDirectorySeparator, view, store, state,
+                 std::chrono::milliseconds(0));
+    EXPECT_EQ(state.IncDir, storeDir + kDirectorySeparator);
+    EXPECT_EQ(state.OutputDir, outDir + kDirectorySeparator);
     EXPECT_EQ(Eml("Inbox/1.eml"), "x\r\n");
+}
+
+TEST_F(ConvertStoreTest, NonAsciiStorePathAndMailboxName) {
+    storeDir = dir / "Boîte aux lettres €";
+    builder = StoreBuilder(storeDir);
+    builder.Container("1", "Entrée").Message("1", "Grüße", "été\n").Build();
+    Convert();
+    EXPECT_THAT(view.Only("ShowMailbox"), ElementsAre("ShowMailbox Entrée"));
+    EXPECT_EQ(Eml("Entrée/1.eml"), "été\r\n");
+    ExpectReleased();
 }
 
 TEST_F(ConvertStoreTest, StopDuringTheRunEndsAfterTheMessageBeingWritten) {
@@ -155,7 +177,7 @@ TEST_F(ConvertStoreTest, MissingMailboxFileGivesOneLineAndItsRowsAreSkipped) {
     builder.Build();
     Convert();
     EXPECT_THAT(view.Only("AddErrorLine"),
-                ElementsAre("AddErrorLine Unable to open file \"" + storeDir + "/Gone.imm\""));
+                ElementsAre("AddErrorLine Unable to open file \"" + dir / "store/Gone.imm" + "\""));
     EXPECT_THAT(view.Only("ShowSubject"), ElementsAre("ShowSubject kept"));
     EXPECT_EQ(Eml("Inbox/1.eml"), "x\r\n");
     EXPECT_EQ(view.Only("ShowProgress").back(), "ShowProgress 1 3 1/3");
@@ -166,7 +188,7 @@ TEST_F(ConvertStoreTest, MailboxFileThatIsADirectoryCannotBeOpened) {
     test::MakeDirectory(storeDir + "/Inbox.imm");
     Convert();
     EXPECT_THAT(view.Only("AddErrorLine"),
-                ElementsAre("AddErrorLine Unable to open file \"" + storeDir + "/Inbox.imm\""));
+                ElementsAre("AddErrorLine Unable to open file \"" + dir / "store/Inbox.imm" + "\""));
 }
 
 TEST_F(ConvertStoreTest, UnreadableMessagesGiveLinesAndTakeNoNumber) {
@@ -207,7 +229,7 @@ TEST_F(ConvertStoreTest, NegativePositionEndsTheRunWithTheNotice) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0],
               "ShowErrorNotice Error reading input File : Inbox, FileSize : 5, FilePos : 0, LastErrorcode : " +
-                  std::to_string(EINVAL) + ", Before Read Pos : 0");
+                  std::to_string(kNegativeSeekCode) + ", Before Read Pos : 0");
     EXPECT_EQ(view.calls.back(), notices[0]);  // no row after it, no stop notice
     EXPECT_EQ(EmlCount(), 0);
     ExpectReleased();
@@ -260,7 +282,7 @@ TEST_F(ConvertStoreTest, MissingStoreDatabaseLeavesAnEmptyFileAndNamesCommonData
 TEST_F(ConvertStoreTest, WriteErrorEndsTheRunWithTheMailboxFileClosed) {
     builder.Container("1", "Inbox").Message("1", "a", "A").Message("1", "b", "B").Build();
     std::filesystem::remove(outDir);
-    EXPECT_EQ(ConvertError(), "Unable to create file \"" + outDir + "/Inbox/1.eml\"");
+    EXPECT_EQ(ConvertError(), "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"");
     EXPECT_EQ(view.calls.back(), "ShowSubject a");
     ExpectReleased();
 }
@@ -311,6 +333,53 @@ TEST_F(ConvertStoreTest, RunIsNeverStartedInsideARun) {
     EXPECT_TRUE(inner.calls.empty());
     EXPECT_EQ(view.Only("ShowProgress").back(), "ShowProgress 2 2 2/2");
     EXPECT_FALSE(state.Running);
+}
+
+// Windows: no sharing, the backslash, and the names Windows gives a meaning.
+
+TEST_F(ConvertStoreTest, MailboxFileHeldOpenByAnotherProgram) {
+#ifndef _WIN32
+    GTEST_SKIP() << "files are opened without sharing on Windows only";
+#else
+    builder.Container("1", "Inbox").Container("2", "Sent");
+    builder.Message("1", "held", "x").Message("2", "free", "y").Build();
+    {
+        const test::FileHeldElsewhere mailProgram(dir / "store/Inbox.imm");
+        Convert();
+    }
+    EXPECT_THAT(view.Only("AddErrorLine"),
+                ElementsAre("AddErrorLine Unable to open file \"" + dir / "store/Inbox.imm" + "\""));
+    EXPECT_EQ(Eml("Sent/1.eml"), "y\r\n");
+    EXPECT_EQ(EmlCount(), 1);
+    ExpectReleased();
+#endif
+}
+
+TEST_F(ConvertStoreTest, OnlyABackslashEndsTheDirectoryText) {
+#ifndef _WIN32
+    GTEST_SKIP() << "the backslash is the separator on Windows only";
+#else
+    builder.Container("1", "Inbox").Message("1", "s", "x").Build();
+    ConvertStore(storeDir + "/", outDir, view, store, state, std::chrono::milliseconds(0));
+    EXPECT_EQ(state.IncDir, storeDir + "/\\");  // Windows reads the two as one separator
+    EXPECT_EQ(state.OutputDir, outDir + "\\");
+    EXPECT_EQ(Eml("Inbox/1.eml"), "x\r\n");
+#endif
+}
+
+TEST_F(ConvertStoreTest, MailboxNamesThatWindowsTakesForStreamsOrDevicesAreRefused) {
+#ifndef _WIN32
+    GTEST_SKIP() << "plain names on this system";
+#else
+    builder.Container("1", "Inbox:hidden").Container("2", "CON").Container("3", "lpt1.old");
+    builder.Row("1", 0, 1, "s").Row("2", 0, 1, "s").Row("3", 0, 1, "s").Build();
+    Convert();
+    const std::string refused = "\" is not a plain folder name; its messages are skipped";
+    EXPECT_THAT(view.Only("AddErrorLine"), ElementsAre("AddErrorLine Mailbox name \"Inbox:hidden" + refused,
+                                                       "AddErrorLine Mailbox name \"CON" + refused,
+                                                       "AddErrorLine Mailbox name \"lpt1.old" + refused));
+    EXPECT_EQ(EmlCount(), 0);
+#endif
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
+#include "convert/PathNames.h"
 #include "convert/WriteEml.h"
 #include "store/Error.h"
-#include "support/Sockets.h"
 #include "support/TempDir.h"
+#include "support/UnopenableFile.h"
 
 namespace qb {
 namespace {
@@ -26,7 +27,7 @@ std::string Placeholder(const std::string& name) {
 class EmbedAttachmentsTest : public testing::Test {
 protected:
     TempDir dir;
-    std::string incDir = dir.path() + "/";
+    std::string incDir = dir.path() + kDirectorySeparator;
 
     void Attachment(const std::string& name, const std::string& bytes) {
         test::MakeDirectory(dir / "Attachments");
@@ -109,13 +110,29 @@ TEST_F(EmbedAttachmentsTest, NamesThatWouldLeaveTheFolderAreNotOpened) {
     }
 }
 
+TEST_F(EmbedAttachmentsTest, NamesThatWindowsTakesForStreamsOrDevicesAreNotOpened) {
+    // On Windows "pic.jpg:x" would be a stream of pic.jpg and "CON" the
+    // console; elsewhere they are names that are not there.
+    Attachment("pic.jpg", "JPEG");
+    for (const std::string& name :
+         std::vector<std::string>{"pic.jpg:x", "pic.jpg::$DATA", "CON", "nul.txt"}) {
+        const std::string line = Placeholder(name);
+        EXPECT_EQ(Embedded(line), line) << name;
+    }
+}
+
 TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
     test::MakeDirectory(dir / "Attachments");
-    if (!test::MakeUnopenableFile(dir / "Attachments/locked")) GTEST_SKIP() << "no Unix sockets here";
-    EXPECT_EQ(ErrorOf(Placeholder("locked")), "Unable to open file \"" + incDir + "Attachments/locked\"");
+    // On Windows another program holds it open.
+    const test::UnopenableFile locked(dir / "Attachments/locked");
+    if (!locked.made()) GTEST_SKIP() << "no unopenable file here";
+    EXPECT_EQ(ErrorOf(Placeholder("locked")), "Unable to open file \"" + dir / "Attachments/locked" + "\"");
 }
 
 TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file on Windows that yields fewer bytes than its size";
+#endif
     // A kernel file that states 4096 bytes and holds fewer.
     const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
     if (!test::PathExists(shortFile)) GTEST_SKIP() << "no " << shortFile;
@@ -127,9 +144,10 @@ TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
 TEST_F(EmbedAttachmentsTest, MessageWithoutTheMarkerTouchesNoAttachment) {
     // Any opening of the trap would fail the write.
     test::MakeDirectory(dir / "Attachments");
-    if (!test::MakeUnopenableFile(dir / "Attachments/trap")) GTEST_SKIP() << "no Unix sockets here";
+    const test::UnopenableFile trap(dir / "Attachments/trap");
+    if (!trap.made()) GTEST_SKIP() << "no unopenable file here";
     test::MakeDirectory(dir / "out");
-    RunState state{incDir, dir.path() + "/out/"};
+    RunState state{incDir, dir / "out/"};
     EmlWriter writer(state);
     writer.WriteEml("X-Attachment: %imfilepath%        trap\n", 1, "Inbox");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "X-Attachment: %imfilepath%        trap\r\n");
@@ -137,7 +155,7 @@ TEST_F(EmbedAttachmentsTest, MessageWithoutTheMarkerTouchesNoAttachment) {
 
 TEST_F(EmbedAttachmentsTest, StoreWithoutAttachmentsFolder) {
     test::MakeDirectory(dir / "out");
-    RunState state{incDir, dir.path() + "/out/"};
+    RunState state{incDir, dir / "out/"};
     EmlWriter writer(state);
     writer.WriteEml(Placeholder("gone") + "\nend", 1, "Inbox");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), Placeholder("gone") + "\r\nend\r\n");

@@ -7,6 +7,9 @@
 #include "convert/WriteEml.h"
 #include "store/Error.h"
 #include "support/TempDir.h"
+#ifdef _WIN32
+#include "support/WindowsProcess.h"
+#endif
 
 namespace qb {
 namespace {
@@ -18,7 +21,7 @@ using test::TempDir;
 class WriteEmlTest : public testing::Test {
 protected:
     TempDir dir;
-    RunState state{dir.path() + "/store/", dir.path() + "/out/"};
+    RunState state{dir / "store/", dir / "out/"};
     EmlWriter writer{state};
 
     void SetUp() override { test::MakeDirectory(dir / "out"); }
@@ -57,28 +60,34 @@ TEST_F(WriteEmlTest, LongerOldFileIsReplacedWhole) {
 TEST_F(WriteEmlTest, MailboxNameIsTheFolderNameUnchanged) {
     writer.WriteEml("x", 1, " Sent Items  ");
     EXPECT_TRUE(PathExists(dir / "out/ Sent Items  /1.eml"));
+    // Windows drops blanks and dots at the end of a path's last name: the
+    // folder must still be the one that the file goes into.
+    for (const std::string mailbox : {"Inbox.", "Drafts . ", "Old.."}) {
+        writer.WriteEml("y", 2, mailbox);
+        EXPECT_EQ(ReadFile(dir / ("out/" + mailbox + "/2.eml")), "y\r\n") << mailbox;
+    }
 }
 
 TEST_F(WriteEmlTest, MissingOutputDirectoryFailsNamingTheFileAndCreatesNothing) {
-    RunState missing{dir.path() + "/store/", dir.path() + "/absent/"};
+    RunState missing{dir / "store/", dir / "absent/"};
     EmlWriter missingWriter(missing);
     try {
         missingWriter.WriteEml("x", 1, "Inbox");
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "Unable to create file \"" + dir.path() + "/absent/Inbox/1.eml\"");
+        EXPECT_EQ(error.message(), "Unable to create file \"" + dir / "absent/Inbox/1.eml" + "\"");
     }
     EXPECT_FALSE(PathExists(dir / "absent"));
 }
 
 TEST_F(WriteEmlTest, FileWhereTheMailboxFolderShouldBe) {
     test::WriteFile(dir / "out/Inbox", "a file");
-    EXPECT_EQ(WriteError("x", 1, "Inbox"), "Unable to create file \"" + dir.path() + "/out/Inbox/1.eml\"");
+    EXPECT_EQ(WriteError("x", 1, "Inbox"), "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"");
 }
 
 TEST_F(WriteEmlTest, PathThatNamesADirectory) {
     test::MakeDirectory(dir / "out/Inbox/3.eml");
-    EXPECT_EQ(WriteError("x", 3, "Inbox"), "Unable to create file \"" + dir.path() + "/out/Inbox/3.eml\"");
+    EXPECT_EQ(WriteError("x", 3, "Inbox"), "Unable to create file \"" + dir / "out/Inbox/3.eml" + "\"");
 }
 
 TEST_F(WriteEmlTest, MailboxFolderRemovedBetweenMessagesIsMadeAgain) {
@@ -89,11 +98,25 @@ TEST_F(WriteEmlTest, MailboxFolderRemovedBetweenMessagesIsMadeAgain) {
 }
 
 TEST_F(WriteEmlTest, DiskFullIsAStreamWriteError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no device that takes no byte on Windows";
+#endif
     if (!PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     // /dev/full can be opened and takes no byte, as a full disk.
     test::MakeDirectory(dir / "out/box");
     std::filesystem::create_symlink("/dev/full", dir / "out/box/1.eml");
     EXPECT_EQ(WriteError("x", 1, "box"), "Stream write error");
+}
+
+TEST_F(WriteEmlTest, EmlFileHeldOpenByAnotherProgram) {
+#ifndef _WIN32
+    GTEST_SKIP() << "files are opened without sharing on Windows only";
+#else
+    test::MakeDirectory(dir / "out/Inbox");
+    test::WriteFile(dir / "out/Inbox/1.eml", "open elsewhere");
+    const test::FileHeldElsewhere viewer(dir / "out/Inbox/1.eml");
+    EXPECT_EQ(WriteError("x", 1, "Inbox"), "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"");
+#endif
 }
 
 }  // namespace

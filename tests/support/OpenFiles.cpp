@@ -4,8 +4,26 @@
 
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "convert/FileLayer.h"
+#endif
+
 namespace qb::test {
 
+#ifdef _WIN32
+bool HeldOpenByThisProcess(const std::string& path) {
+    const auto wide = WidePath(path);
+    if (!wide) return false;
+    const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+#else
 bool HeldOpenByThisProcess(const std::string& path) {
     std::error_code ignored;
     const auto wanted = std::filesystem::weakly_canonical(path, ignored);
@@ -15,6 +33,7 @@ bool HeldOpenByThisProcess(const std::string& path) {
     }
     return false;
 }
+#endif
 
 bool DatabaseIsFree(const std::string& path) {
     sqlite3* db = nullptr;

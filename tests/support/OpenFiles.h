@@ -4,7 +4,9 @@
 
 namespace qb::test {
 
-// Whether this process holds `path` open (read off /proc/self/fd).
+// Whether this process holds `path` open (read off /proc/self/fd). On
+// Windows, whether anybody holds it open: a file open elsewhere cannot be
+// opened without sharing.
 bool HeldOpenByThisProcess(const std::string& path);
 
 // Whether another connection can take the database's exclusive lock, that

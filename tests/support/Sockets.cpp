@@ -1,5 +1,16 @@
 #include "support/Sockets.h"
 
+#ifdef _WIN32
+
+namespace qb::test {
+
+// No Unix sockets on Windows: UnopenableFile has the counterpart there.
+bool MakeUnopenableFile(const std::string&) { return false; }
+
+}  // namespace qb::test
+
+#else
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,3 +32,5 @@ bool MakeUnopenableFile(const std::string& path) {
 }
 
 }  // namespace qb::test
+
+#endif
