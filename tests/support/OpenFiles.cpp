@@ -16,6 +16,16 @@ bool HeldOpenByThisProcess(const std::string& path) {
     return false;
 }
 
+int OpenDescriptorCount() {
+    std::error_code ignored;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+        ++count;
+    }
+    return count;
+}
+
 bool DatabaseIsFree(const std::string& path) {
     sqlite3* db = nullptr;
     bool free = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
