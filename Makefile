@@ -5,7 +5,15 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
 DEPS       ?= core
 
-.PHONY: all deps configure build test run clean
+# The instrumented build: every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
+# each for FUZZ_SECONDS).
+SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build test run clean sanitize-build sanitize fuzz
 
 all: build
 
@@ -24,5 +32,17 @@ test: build
 run: build
 	@scripts/run-demo $(BUILD_DIR)
 
+sanitize-build:
+	@scripts/install-deps $(DEPS) fuzz
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+sanitize: sanitize-build
+	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: sanitize-build
+	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
