@@ -29,6 +29,7 @@ struct Seed {
     std::vector<std::pair<std::string, std::string>> containers;
     std::vector<Row> rows;
     std::string mailbox;  // the bytes of Inbox.imm
+    std::vector<std::string> moreSql = {};
 };
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -63,6 +64,7 @@ std::string DatabaseBytes(const Seed& seed, const std::filesystem::path& scratch
                      ", " + std::to_string(row.msgPos) + ", " + std::to_string(row.size) + ", " +
                      Quoted(row.subject) + ")");
     }
+    for (const std::string& sql : seed.moreSql) Exec(db, sql);
     sqlite3_close(db);
     std::ifstream in(path, std::ios::binary);
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -104,6 +106,19 @@ std::vector<Seed> Seeds() {
          "ContainerID INTEGER, FileName VARCHAR(5)", {{"7", "Inbox"}},
          {{"7", 0, p2, "one"}, {"7", p2, p3 - p2, "two"}}, first + second},
         {"empty", headers, containers, {}, {}, ""},
+        // Every column kind, so that the reading of each is within reach.
+        {"every_kind",
+         "ContainerID NCHAR(8), MsgPos FLOAT, LightMsgSize DECIMAL(20,6), Subject NVARCHAR(30), "
+         "D DATE, T TIME, DT DATETIME, B BOOLEAN, W WORD, S SMALLINT, L LARGEINT, C CURRENCY, "
+         "X NCLOB, Y BLOB, Z CLOB, N NUMERIC(8,2)",
+         "ContainerID NVARCHAR(10), FileName NCLOB", {{"k", "Inbox"}},
+         {{"k", 0, p2, "one"}, {"k", p2, p3 - p2, "two"}}, first + second,
+         {"UPDATE Headers SET D = '2024-02-29', T = '13:45:07.250', DT = '1999-12-31 23:59:59', B = 1, "
+          "W = 70000, S = -40000, L = 4294967312, C = 12.5, X = 'wide', Y = x'00ff', Z = 'long', N = 2.675",
+          "UPDATE Headers SET MsgPos = 0.5, LightMsgSize = '23.5' WHERE Subject = 'one'"}},
+        {"bad_date", "ContainerID TEXT, MsgPos INTEGER, LightMsgSize INTEGER, Subject TEXT, D DATE",
+         containers, {{"{A}", "Inbox"}}, {{"{A}", 0, p2, "one"}}, first,
+         {"UPDATE Headers SET D = '2023-02-29'"}},
     };
 }
 
