@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qb::StoreComponents components;
         qb::RunState state;
         try {
-            qb::ConvertStore(store.string(), out.string(), view, components, state, std::chrono::milliseconds(0));
+            qb::ConvertStore(store.string(), out.string(), view, components, state,
+                             std::chrono::milliseconds(0));
         } catch (const qb::Error& error) {
             QB_FUZZ_CHECK(!error.message().empty());
             failed = true;
@@ -112,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : fs::directory_iterator(root)) {
         QB_FUZZ_CHECK(entry.path() == store || entry.path() == out);
     }
-    static const std::set<std::string> kStoreEntries = {"Containers.db", "Inbox.imm", "Attachments",
-                                                        "Containers.db-journal", "Containers.db-wal",
-                                                        "Containers.db-shm"};
+    static const std::set<std::string> kStoreEntries = {"Containers.db",     "Inbox.imm",
+                                                        "Attachments",       "Containers.db-journal",
+                                                        "Containers.db-wal", "Containers.db-shm"};
     for (const auto& entry : fs::directory_iterator(store)) {
         QB_FUZZ_CHECK(kStoreEntries.count(entry.path().filename().string()) == 1);
     }

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         for (const auto& input : InputsOf(argv[k])) {
             std::ifstream in(input, std::ios::binary);
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
             std::printf("%s\n", input.c_str());
             std::fflush(stdout);  // names the input when the target aborts
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string_view line = before[k];
         const bool placeholder = line.find(qb::kPlaceholderMarker) != std::string_view::npos;
-        const std::string_view name = line.size() > qb::kPlaceholderPrefix ? line.substr(qb::kPlaceholderPrefix) : "";
+        const std::string_view name =
+            line.size() > qb::kPlaceholderPrefix ? line.substr(qb::kPlaceholderPrefix) : "";
         if (placeholder && name == "a") {
             QB_FUZZ_CHECK(lines[k] == encoded);
         } else if (placeholder && name == "e") {

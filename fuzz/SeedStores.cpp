@@ -57,12 +57,13 @@ std::string DatabaseBytes(const Seed& seed, const std::filesystem::path& scratch
     Exec(db, "CREATE TABLE Headers (" + seed.headersColumns + ")");
     Exec(db, "INSERT INTO CommonData VALUES ('Version', '5.0')");
     for (const auto& [id, name] : seed.containers) {
-        Exec(db, "INSERT INTO Containers (ContainerID, FileName) VALUES (" + Quoted(id) + ", " + Quoted(name) + ")");
+        Exec(db, "INSERT INTO Containers (ContainerID, FileName) VALUES (" + Quoted(id) + ", " +
+                     Quoted(name) + ")");
     }
     for (const Row& row : seed.rows) {
-        Exec(db, "INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject) VALUES (" + Quoted(row.containerId) +
-                     ", " + std::to_string(row.msgPos) + ", " + std::to_string(row.size) + ", " +
-                     Quoted(row.subject) + ")");
+        Exec(db, "INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject) VALUES (" +
+                     Quoted(row.containerId) + ", " + std::to_string(row.msgPos) + ", " +
+                     std::to_string(row.size) + ", " + Quoted(row.subject) + ")");
     }
     for (const std::string& sql : seed.moreSql) Exec(db, sql);
     sqlite3_close(db);
@@ -80,8 +81,9 @@ std::string Framed(const std::string& database, const std::string& mailbox) {
 }
 
 std::vector<Seed> Seeds() {
-    const std::string headers = "HeaderID INTEGER PRIMARY KEY, ContainerID TEXT, MsgPos INTEGER, "
-                                "LightMsgSize INTEGER, Subject TEXT";
+    const std::string headers =
+        "HeaderID INTEGER PRIMARY KEY, ContainerID TEXT, MsgPos INTEGER, "
+        "LightMsgSize INTEGER, Subject TEXT";
     const std::string containers = "ContainerID TEXT, FileName TEXT";
     const std::string first = "Subject: one\r\n\r\nfirst\r\n";
     const std::string second = "Subject: two\n\nX-Attachment: %ImFilePath%        a.txt\n";
@@ -90,34 +92,56 @@ std::vector<Seed> Seeds() {
     const auto p3 = p2 + static_cast<std::int64_t>(second.size());
     const auto end = p3 + static_cast<std::int64_t>(third.size());
     return {
-        {"plain", headers, containers, {{"{A}", "Inbox"}},
+        {"plain",
+         headers,
+         containers,
+         {{"{A}", "Inbox"}},
          {{"{A}", 0, p2, "one"}, {"{A}", p2, p3 - p2, "two"}, {"{A}", p3, end - p3, "three"}},
          first + second + third},
-        {"faults", headers, containers,
+        {"faults",
+         headers,
+         containers,
          {{"{A}", "Inbox"}, {"{B}", "Sent"}, {"{C}", ""}, {"{D}", "../Inbox"}},
-         {{"{A}", 0, p2, "one"}, {"{A}", 3, 9999, "past the end"}, {"{A}", 4, -1, "negative size"},
-          {"{A}", 5, 0, "empty"}, {"{B}", 0, 5, "no mailbox file"}, {"{C}", 0, 5, "no name"},
-          {"{D}", 0, 5, "leaves the store"}, {"{E}", 0, 5, "no container"}},
+         {{"{A}", 0, p2, "one"},
+          {"{A}", 3, 9999, "past the end"},
+          {"{A}", 4, -1, "negative size"},
+          {"{A}", 5, 0, "empty"},
+          {"{B}", 0, 5, "no mailbox file"},
+          {"{C}", 0, 5, "no name"},
+          {"{D}", 0, 5, "leaves the store"},
+          {"{E}", 0, 5, "no container"}},
          first},
-        {"negative_position", headers, containers, {{"{A}", "Inbox"}},
-         {{"{A}", -5, 3, "before the start"}, {"{A}", 0, p2, "one"}}, first},
+        {"negative_position",
+         headers,
+         containers,
+         {{"{A}", "Inbox"}},
+         {{"{A}", -5, 3, "before the start"}, {"{A}", 0, p2, "one"}},
+         first},
         {"declared_types",
          "ContainerID INTEGER, MsgPos VARCHAR(12), LightMsgSize NUMERIC(10,2), Subject",
-         "ContainerID INTEGER, FileName VARCHAR(5)", {{"7", "Inbox"}},
-         {{"7", 0, p2, "one"}, {"7", p2, p3 - p2, "two"}}, first + second},
+         "ContainerID INTEGER, FileName VARCHAR(5)",
+         {{"7", "Inbox"}},
+         {{"7", 0, p2, "one"}, {"7", p2, p3 - p2, "two"}},
+         first + second},
         {"empty", headers, containers, {}, {}, ""},
         // Every column kind, so that the reading of each is within reach.
         {"every_kind",
          "ContainerID NCHAR(8), MsgPos FLOAT, LightMsgSize DECIMAL(20,6), Subject NVARCHAR(30), "
          "D DATE, T TIME, DT DATETIME, B BOOLEAN, W WORD, S SMALLINT, L LARGEINT, C CURRENCY, "
          "X NCLOB, Y BLOB, Z CLOB, N NUMERIC(8,2)",
-         "ContainerID NVARCHAR(10), FileName NCLOB", {{"k", "Inbox"}},
-         {{"k", 0, p2, "one"}, {"k", p2, p3 - p2, "two"}}, first + second,
+         "ContainerID NVARCHAR(10), FileName NCLOB",
+         {{"k", "Inbox"}},
+         {{"k", 0, p2, "one"}, {"k", p2, p3 - p2, "two"}},
+         first + second,
          {"UPDATE Headers SET D = '2024-02-29', T = '13:45:07.250', DT = '1999-12-31 23:59:59', B = 1, "
           "W = 70000, S = -40000, L = 4294967312, C = 12.5, X = 'wide', Y = x'00ff', Z = 'long', N = 2.675",
           "UPDATE Headers SET MsgPos = 0.5, LightMsgSize = '23.5' WHERE Subject = 'one'"}},
-        {"bad_date", "ContainerID TEXT, MsgPos INTEGER, LightMsgSize INTEGER, Subject TEXT, D DATE",
-         containers, {{"{A}", "Inbox"}}, {{"{A}", 0, p2, "one"}}, first,
+        {"bad_date",
+         "ContainerID TEXT, MsgPos INTEGER, LightMsgSize INTEGER, Subject TEXT, D DATE",
+         containers,
+         {{"{A}", "Inbox"}},
+         {{"{A}", 0, p2, "one"}},
+         first,
          {"UPDATE Headers SET D = '2023-02-29'"}},
     };
 }

@@ -35,7 +35,8 @@ std::string Placeholder(const std::string& name) {
 std::vector<std::string> Messages(int count, std::size_t bytes) {
     std::vector<std::string> messages;
     for (int k = 0; k < count; ++k) {
-        messages.push_back("Subject: " + std::to_string(k) + "\n\n" + std::string(bytes, static_cast<char>('a' + k)));
+        messages.push_back("Subject: " + std::to_string(k) + "\n\n" +
+                           std::string(bytes, static_cast<char>('a' + k)));
     }
     return messages;
 }
@@ -44,7 +45,8 @@ class FaultTest : public test::FaultRun {
 protected:
     void TearDown() override { InjectedFileFaults() = {}; }
 
-    void AddMailbox(const std::string& id, const std::string& name, const std::vector<std::string>& messages) {
+    void AddMailbox(const std::string& id, const std::string& name,
+                    const std::vector<std::string>& messages) {
         builder.Container(id, name);
         for (const std::string& message : messages) builder.Message(id, message.substr(0, 10), message);
     }
@@ -169,7 +171,10 @@ TEST_F(FaultTest, SparseMailboxOver2GiBReadsUpTo2To31AndEndsAtTheFirstPositionPa
     {
         const int fd = ::open(mailbox.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        const std::string bytes = "BELOW" "ACROSS" "END";
+        const std::string bytes =
+            "BELOW"
+            "ACROSS"
+            "END";
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), k2To31 - 6), static_cast<ssize_t>(bytes.size()));
         ASSERT_EQ(::ftruncate(fd, k2To31 + 4096), 0);
         ::close(fd);
@@ -178,9 +183,10 @@ TEST_F(FaultTest, SparseMailboxOver2GiBReadsUpTo2To31AndEndsAtTheFirstPositionPa
     EXPECT_EQ(ReadFile(outDir + "/Big/1.eml"), "BELOW\r\n");
     EXPECT_EQ(ReadFile(outDir + "/Big/2.eml"), "ACROSS\r\n");
     // The file stands at 2^31 + 5, whose low 32 bits are the position before.
-    EXPECT_EQ(view.calls.back(), "ShowErrorNotice Error reading input File : Big, FileSize : 2147487744, "
-                                 "FilePos : 2147483653, LastErrorcode : " +
-                                     std::to_string(EINVAL) + ", Before Read Pos : -2147483643");
+    EXPECT_EQ(view.calls.back(),
+              "ShowErrorNotice Error reading input File : Big, FileSize : 2147487744, "
+              "FilePos : 2147483653, LastErrorcode : " +
+                  std::to_string(EINVAL) + ", Before Read Pos : -2147483643");
     EXPECT_EQ(Done(), 2);
     ExpectReleased();
 }
@@ -224,11 +230,10 @@ TEST_F(FaultTest, NamesFromTheStoreNeverReachOutsideTheStoreAndOutputDirectories
     // What a name that leaves its directory one level would find.
     test::WriteFile(dir / "secret", "private");
     test::WriteFile(dir / "secret.imm", "private mail");
-    test::WriteFile(storeDir + "-secret", "");
     const std::string attachment = "attached";
     builder.Attachment("ok.txt", attachment);
-    for (const std::string& name :
-         std::vector<std::string>{"..", ".", "../secret", "..\\secret", dir / "secret", "Inbox/../../secret"}) {
+    for (const std::string& name : std::vector<std::string>{"..", ".", "../secret", "..\\secret",
+                                                            dir / "secret", "Inbox/../../secret"}) {
         builder.Container(name, name).Row(name, 0, 1, "escape " + name);
     }
     const std::string body = "Subject: names\n" + Placeholder("../../secret") + "\n" +
@@ -307,8 +312,9 @@ TEST_F(FaultTest, NamedPipesInPlaceOfFilesNeverHoldTheRun) {
     ASSERT_EQ(::mkfifo((storeDir + "/Pipe.imm").c_str(), 0644), 0);
     ASSERT_EQ(::mkfifo((storeDir + "/Attachments/pipe").c_str(), 0644), 0);
     EXPECT_EQ(Convert(), "");
-    EXPECT_THAT(view.Only("AddErrorLine"),
-                ElementsAre("AddErrorLine Error with Message :piped, in Mailbox : Pipe, Error : Stream read error"));
+    EXPECT_THAT(
+        view.Only("AddErrorLine"),
+        ElementsAre("AddErrorLine Error with Message :piped, in Mailbox : Pipe, Error : Stream read error"));
     // A pipe holds no bytes to embed.
     EXPECT_EQ(ReadFile(outDir + "/Inbox/1.eml"), "\r\n");
     ExpectReleased();

@@ -60,27 +60,32 @@ struct Damage {
     // these bytes.
     const char* pageHolding;
     const char* message;
+    bool versionShown;
 };
 
 class DamagedPageTest : public DamagedStoreTest, public testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedPageTest, EndsTheRunWithSQLitesMessageBeforeAnyMessage) {
     builder.Container("1", "Inbox");
-    for (int k = 0; k < 200; ++k) builder.Message("1", "padding subject " + std::to_string(k) + std::string(60, 's'), "x");
+    for (int k = 0; k < 200; ++k)
+        builder.Message("1", "padding subject " + std::to_string(k) + std::string(60, 's'), "x");
     builder.Build();
     const Damage& damage = GetParam();
-    DamagePage(builder.DatabasePath(), *damage.pageHolding ? PageHolding(builder.DatabasePath(), damage.pageHolding) : 1);
+    DamagePage(builder.DatabasePath(),
+               *damage.pageHolding ? PageHolding(builder.DatabasePath(), damage.pageHolding) : 1);
     EXPECT_EQ(Convert(), damage.message);
-    EXPECT_TRUE(view.Only("ShowMailbox").empty());
+    EXPECT_EQ(view.calls,
+              damage.versionShown ? std::vector<std::string>{"ShowVersion 5.0"} : std::vector<std::string>{});
     EXPECT_FALSE(PathExists(outDir + "/Inbox"));
     ExpectReleased(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, DamagedPageTest,
-                         testing::Values(Damage{"HeaderPage", "", "file is not a database"},
-                                         Damage{"VersionRows", "not the version", "database disk image is malformed"},
-                                         Damage{"HeadersRows", "padding subject 150", "database disk image is malformed"}),
-                         [](const auto& damage) { return std::string(damage.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DamagedPageTest,
+    testing::Values(Damage{"HeaderPage", "", "file is not a database", false},
+                    Damage{"VersionRows", "not the version", "database disk image is malformed", false},
+                    Damage{"HeadersRows", "padding subject 150", "database disk image is malformed", true}),
+    [](const auto& damage) { return std::string(damage.param.name); });
 
 TEST_F(DamagedStoreTest, DamagedPageMetLateEndsTheRunWithTheMessagesSoFarWhole) {
     BuildTwoMailboxes();
