@@ -1,6 +1,7 @@
 // A whole run over a store whose Containers.db bytes and Inbox.imm bytes come
 // from the fuzzer: four bytes of database length (little-endian), the
-// database, then the mailbox file. The store also has Attachments/a.txt.
+// database, then the mailbox file. The store also has Attachments/a.txt, and
+// a copy of the mailbox file lies beside the store.
 // Whatever the bytes, the run ends with a report or a qb::Error, holds no
 // file open afterwards, writes only numbered .eml files in mailbox folders of
 // the output directory, and counts every file it wrote.
@@ -90,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qb::fuzz::WriteBytes((store / "Containers.db").string(), db.data(), db.size());
     qb::fuzz::WriteBytes((store / "Inbox.imm").string(), mailbox.data(), mailbox.size());
     qb::fuzz::WriteBytes((store / "Attachments" / "a.txt").string(), "attached", 8);
+    // What a mailbox name that leaves the store by one level would open; the
+    // folder it would then write beside the output directory is caught below.
+    qb::fuzz::WriteBytes((root / "Inbox.imm").string(), mailbox.data(), mailbox.size());
 
     const int descriptors = OpenDescriptors();
     bool failed = false;
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing appears beside the two directories, nor in the store but what
     // SQLite may keep beside its database.
     for (const auto& entry : fs::directory_iterator(root)) {
-        QB_FUZZ_CHECK(entry.path() == store || entry.path() == out);
+        QB_FUZZ_CHECK(entry.path() == store || entry.path() == out || entry.path() == root / "Inbox.imm");
     }
     static const std::set<std::string> kStoreEntries = {"Containers.db",     "Inbox.imm",
                                                         "Attachments",       "Containers.db-journal",
