@@ -52,16 +52,39 @@ protected:
     }
 };
 
+bool WriteProcFile(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// A mount namespace of this process's own. Without the right to make one, a
+// user namespace of its own brings that right, with this user as its root.
+std::string EnterOwnMountNamespace() {
+    if (::unshare(CLONE_NEWNS) == 0) return "";
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return std::string("no mount namespace: ") + std::strerror(errno);
+    }
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
+        return "cannot map this user into a user namespace";
+    }
+    return "";
+}
+
 // A small tmpfs on the output directory, in a mount namespace of this test's
-// own process, so that nothing outside it sees the mount and it goes with
-// the process whatever happens.
+// own, so that nothing outside it sees the mount and it goes with the
+// process whatever happens.
 class SmallDisk {
 public:
     SmallDisk(const std::string& path, const std::string& size) : path_(path) {
-        if (::unshare(CLONE_NEWNS) != 0) {
-            problem_ = std::string("no mount namespace: ") + std::strerror(errno);
-            return;
-        }
+        problem_ = EnterOwnMountNamespace();
+        if (!problem_.empty()) return;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
             problem_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
@@ -90,7 +113,8 @@ TEST_F(FaultTest, OutputDiskFullEndsTheRunWithTheWriteError) {
     builder.Build();
     SmallDisk disk(outDir, "64k");
     if (!disk.problem().empty()) {
-        GTEST_SKIP() << "The disk-full test needs the right to mount a tmpfs (root or CAP_SYS_ADMIN); "
+        GTEST_SKIP() << "The disk-full test needs the right to mount a tmpfs (root, CAP_SYS_ADMIN or "
+                        "user namespaces); "
                      << disk.problem();
     }
     EXPECT_EQ(Convert(), "Stream write error");
