@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -201,7 +202,10 @@ TEST_F(FaultTest, SparseMailboxOver2GiBReadsUpTo2To31AndEndsAtTheFirstPositionPa
             "END";
         ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), k2To31 - 6), static_cast<ssize_t>(bytes.size()));
         ASSERT_EQ(::ftruncate(fd, k2To31 + 4096), 0);
+        struct stat info {};
+        ::fstat(fd, &info);
         ::close(fd);
+        if (info.st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "the temporary directory holds no sparse files";
     }
     EXPECT_EQ(Convert(), "");
     EXPECT_EQ(ReadFile(outDir + "/Big/1.eml"), "BELOW\r\n");
