@@ -9,7 +9,16 @@ DEPS       ?= core gui
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
-.PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows
+# The instrumented build: every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
+# each for FUZZ_SECONDS).
+SANITIZE_DIR ?= build-sanitize
+FUZZ_SECONDS ?= 60
+SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
+        sanitize-build sanitize fuzz
 
 all: build
 
@@ -58,5 +67,17 @@ windows: windows-configure
 test-windows: windows
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
 
+sanitize-build:
+	@scripts/install-deps $(DEPS) fuzz
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+sanitize: sanitize-build
+	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz: sanitize-build
+	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)

@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
+#include "convert/FileFaults.h"
 #include "convert/FileLayer.h"
 #include "store/Error.h"
 
@@ -18,6 +20,19 @@ void CloseQuietly(int fd) noexcept {
 }
 
 Error OpenError(const std::string& path) { return Error("Unable to open file \"" + path + "\""); }
+
+// How many of `count` bytes the next read may ask for; 0 when an injected
+// read fault is due.
+std::size_t ReadableBytes(std::size_t count) noexcept {
+    const auto& budget = InjectedFileFaults().readableBytes;
+    if (!budget) return count;
+    return static_cast<std::size_t>(std::min<std::int64_t>(*budget, static_cast<std::int64_t>(count)));
+}
+
+void SpendReadableBytes(ssize_t got) noexcept {
+    auto& budget = InjectedFileFaults().readableBytes;
+    if (budget && got > 0) *budget -= got;
+}
 
 }  // namespace
 
@@ -34,7 +49,9 @@ bool FileExists(const std::string& path) {
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 InputFile::InputFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe where a file should be would hold the
+    // open until some other program writes to it; regular files ignore it.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) throw OpenError(path);
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
@@ -72,9 +89,12 @@ int InputFile::SetPosition(std::int64_t position) noexcept {
 
 void InputFile::ReadExact(char* buffer, std::size_t count) {
     while (count > 0) {
-        const ssize_t got = ::read(fd_, buffer, count);
+        const std::size_t allowed = ReadableBytes(count);
+        if (allowed == 0) throw Error("Stream read error");
+        const ssize_t got = ::read(fd_, buffer, allowed);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) throw Error("Stream read error");
+        SpendReadableBytes(got);
         buffer += got;
         count -= static_cast<std::size_t>(got);
         position_ += got;
@@ -112,7 +132,9 @@ void OutputFile::WriteAll(std::string_view bytes) {
 
 void OutputFile::Close() {
     const int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) throw Error("Stream write error");
+    if (fd < 0) return;
+    const bool closed = ::close(fd) == 0 || errno == EINTR;
+    if (!closed || InjectedFileFaults().closeFails) throw Error("Stream write error");
 }
 
 }  // namespace qb

@@ -15,6 +15,8 @@ namespace qb {
 class LineList {
 public:
     explicit LineList(std::string_view text) : lines_(SplitLines(text)) {}
+    // The lines would point into a text that dies at the end of the statement.
+    explicit LineList(std::string&& text) = delete;
 
     std::size_t size() const noexcept { return lines_.size(); }
     std::string_view operator[](std::size_t index) const { return lines_[index]; }

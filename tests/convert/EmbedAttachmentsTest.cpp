@@ -69,7 +69,8 @@ TEST_F(EmbedAttachmentsTest, SizesAndTheirPadding) {
 
 TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
     Attachment("breaks", "\r\n\r\n\n\r");
-    LineList lines("a\r\n" + Placeholder("breaks") + "\r\nb");
+    const std::string text = "a\r\n" + Placeholder("breaks") + "\r\nb";
+    LineList lines(text);
     EmbedAttachments(lines, incDir);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));

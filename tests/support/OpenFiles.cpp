@@ -35,6 +35,20 @@ bool HeldOpenByThisProcess(const std::string& path) {
 }
 #endif
 
+int OpenDescriptorCount() {
+#ifdef _WIN32
+    return -1;  // Wine's own handles come and go meanwhile; files are checked one by one
+#else
+    std::error_code ignored;
+    int count = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ignored);
+         it != std::filesystem::directory_iterator(); it.increment(ignored)) {
+        ++count;
+    }
+    return count;
+#endif
+}
+
 bool DatabaseIsFree(const std::string& path) {
     sqlite3* db = nullptr;
     bool free = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&

@@ -1,0 +1,98 @@
+// EmbedAttachments over fuzzed lines and attachment bytes. The input is two
+// bytes of attachment length, one byte of block size, the attachment's bytes
+// and then the message text. The store's Attachments folder holds "a" (those
+// bytes), "e" (empty) and the folder "d"; a file "secret" lies beside the
+// folder and beside the store. A line changes exactly when it holds the
+// marker and names "a" or "e", and then it is the file's base64.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "FuzzCheck.h"
+#include "ScratchDirectory.h"
+#include "convert/Base64Encoder.h"
+#include "convert/EmbedAttachments.h"
+#include "convert/LineList.h"
+#include "store/Error.h"
+
+namespace {
+
+std::string ReferenceBase64(std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (unsigned char c : bytes) {
+        bits = (bits << 8) | c;
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out += kAlphabet[(bits >> count) & 63];
+        }
+    }
+    if (count > 0) out += kAlphabet[(bits << (6 - count)) & 63];
+    while (out.size() % 4 != 0) out += '=';
+    return out;
+}
+
+// The store directory, with the separator at its end.
+const std::string& Store() {
+    static const std::string store = [] {
+        const std::string root = qb::fuzz::ScratchDirectory();
+        std::filesystem::create_directories(root + "/store/Attachments/d");
+        qb::fuzz::WriteBytes(root + "/store/Attachments/e", "", 0);
+        qb::fuzz::WriteBytes(root + "/store/secret", "s", 1);
+        qb::fuzz::WriteBytes(root + "/secret", "s", 1);
+        return root + "/store/";
+    }();
+    return store;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const std::size_t wanted = data[0] | (std::size_t{data[1]} << 8);
+    const std::size_t block = data[2] % 64 + 1;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
+    const std::string_view attachment = rest.substr(0, wanted);
+    const std::string text(rest.substr(attachment.size()));
+
+    // The encoder fed in blocks gives what it gives for the whole.
+    const std::string encoded = ReferenceBase64(attachment);
+    QB_FUZZ_CHECK(qb::Base64Encode(attachment) == encoded);
+    std::string fed;
+    qb::Base64Encoder encoder(fed);
+    for (std::size_t at = 0; at < attachment.size(); at += block) {
+        const std::string_view part = attachment.substr(at, block);
+        encoder.Feed(part.data(), part.size());
+    }
+    encoder.Finish();
+    QB_FUZZ_CHECK(fed == encoded);
+
+    qb::fuzz::WriteBytes(Store() + "Attachments/a", attachment.data(), attachment.size());
+    const qb::LineList before(text);
+    qb::LineList lines(text);
+    try {
+        qb::EmbedAttachments(lines, Store());
+    } catch (const qb::Error& error) {
+        std::fprintf(stderr, "unexpected error: %s\n", error.message().c_str());
+        std::abort();
+    }
+    QB_FUZZ_CHECK(lines.size() == before.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = before[k];
+        const bool placeholder = line.find(qb::kPlaceholderMarker) != std::string_view::npos;
+        const std::string_view name =
+            line.size() > qb::kPlaceholderPrefix ? line.substr(qb::kPlaceholderPrefix) : "";
+        if (placeholder && name == "a") {
+            QB_FUZZ_CHECK(lines[k] == encoded);
+        } else if (placeholder && name == "e") {
+            QB_FUZZ_CHECK(lines[k].empty());
+        } else {
+            QB_FUZZ_CHECK(lines[k] == line);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,10 @@
+#include "convert/FileFaults.h"
+
+namespace qb {
+
+FileFaults& InjectedFileFaults() noexcept {
+    static FileFaults faults;
+    return faults;
+}
+
+}  // namespace qb
