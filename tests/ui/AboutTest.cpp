@@ -148,26 +148,28 @@ TEST_F(AboutTest, MakersHostFitsItsLabelInsideTheWindow) {
 TEST_F(AboutTest, TabGoesFromTheTextToCloseToDonate) {
     form.show();
     ModalAnswers answers;
-    std::vector<QWidget*> visited;
-    TfrmAbout* shown = nullptr;
+    // Names, not the widgets: the About window and its controls are gone
+    // once the menu item's handler has returned.
+    QStringList visited;
+    bool shown = false;
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QString();
+    };
     answers.Then([&](QWidget* modal) {
-        shown = qobject_cast<TfrmAbout*>(modal);
+        shown = qobject_cast<TfrmAbout*>(modal) != nullptr;
         ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
-        visited.push_back(QApplication::focusWidget());
+        visited << focusName();
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            visited.push_back(QApplication::focusWidget());
+            visited << focusName();
         }
         test::SaveScreenshot(*modal, "about-window.png");
         modal->close();
     });
     form.MenuItem4->trigger();
-    ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(visited.size(), 4u);
-    EXPECT_EQ(visited[0]->objectName(), "Memo1");
-    EXPECT_EQ(visited[1]->objectName(), "btnClose");
-    EXPECT_EQ(visited[2]->objectName(), "btnDonate");
-    EXPECT_EQ(visited[3]->objectName(), "Memo1");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(visited, QStringList({"Memo1", "btnClose", "btnDonate", "Memo1"}));
 }
 
 TEST_F(AboutTest, LinksHandTheirAddressesToTheDesktop) {
