@@ -14,7 +14,10 @@ WINDOWS_DEPS ?= core windows
 # each for FUZZ_SECONDS).
 SANITIZE_DIR ?= build-sanitize
 FUZZ_SECONDS ?= 60
+# Printing the suppressions used would add to the output that the window's
+# exit tests compare.
 SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1 \
+                LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
