@@ -58,7 +58,9 @@ protected:
         EXPECT_FALSE(store.qryHeaders.Active());
         EXPECT_FALSE(store.qryCommonData.Active());
         EXPECT_FALSE(store.qryContainers.Active());
-        if (descriptorsBefore_ >= 0) EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_) << "a file is still open";
+        if (descriptorsBefore_ >= 0) {
+            EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_) << "a file is still open";
+        }
         if (databaseReadable) {
             EXPECT_TRUE(DatabaseIsFree(builder.DatabasePath()));
         }
