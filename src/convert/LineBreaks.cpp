@@ -27,32 +27,57 @@ const char* FindLineBreak(const char* p, const char* end) {
 }
 
 // How many breaks are a lone CR or a lone LF: each of them grows by one byte.
+// A CR followed by an LF is a pair and stays; every other CR or LF is lone.
+// So at every position j of the text, from 0 to its size, one break is lone
+// when exactly one of "byte j is an LF" and "byte j-1 is a CR" holds. That
+// needs no branch per break: 16 positions at a time are compared with the
+// bytes at j and j-1, and the lone ones are summed in byte lanes.
 std::size_t LoneBreaks(std::string_view text) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
     std::size_t lone = 0;
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    for (const char* p = FindLineBreak(begin, end); p < end; p = FindLineBreak(p + 1, end)) {
-        if (*p == '\r') {
-            if (p + 1 < end && p[1] == '\n') {
-                ++p;  // a CR LF pair stays as it is
-                continue;
-            }
-            ++lone;
-        } else {
-            ++lone;
+    std::size_t j = 1;
+    if (n > 0 && p[0] == '\n') ++lone;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (j < n && n - j >= 16) {
+        // Each lane counts at most 255 before the lanes are summed.
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && n - j >= 16; ++round, j += 16) {
+            const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+            const __m128i isLone = _mm_xor_si128(_mm_cmpeq_epi8(at, lf), _mm_cmpeq_epi8(before, cr));
+            lanes = _mm_sub_epi8(lanes, isLone);  // a lone lane is -1
         }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        lone += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+#endif
+    for (; j < n; ++j) {
+        if ((p[j] == '\n') != (p[j - 1] == '\r')) ++lone;
+    }
+    if (n > 0 && p[n - 1] == '\r') ++lone;  // a CR as the last byte has no LF after it
     return lone;
 }
 
 }  // namespace
+
+std::size_t CrLfSize(std::string_view text) {
+    if (text.empty()) return 0;
+    const char last = text.back();
+    const bool needsFinalBreak = last != '\r' && last != '\n';
+    return text.size() + LoneBreaks(text) + (needsFinalBreak ? 2 : 0);
+}
 
 std::string WithCrLfLineEnds(std::string_view text) {
     if (text.empty()) return {};
     const char last = text.back();
     const bool needsFinalBreak = last != '\r' && last != '\n';
     std::string out;
-    out.resize(text.size() + LoneBreaks(text) + (needsFinalBreak ? 2 : 0));
+    out.resize(CrLfSize(text));
     char* o = out.data();
     const char* p = text.data();
     const char* const end = p + text.size();

@@ -11,6 +11,11 @@ namespace qb {
 // over the text after a count of the breaks that grow.
 std::string WithCrLfLineEnds(std::string_view text);
 
+// The size of WithCrLfLineEnds(text) without making it. Equal to the text's
+// size exactly when the text already has CR LF line ends throughout (or is
+// empty), so that it can be written as it stands.
+std::size_t CrLfSize(std::string_view text);
+
 // The lines of the text without their breaks, as views into it. A break at
 // the very end begins no further line; an empty text has no lines.
 std::vector<std::string_view> SplitLines(std::string_view text);
