@@ -26,23 +26,33 @@ const char* FindLineBreak(const char* p, const char* end) {
     return end;
 }
 
-// How many breaks are a lone CR or a lone LF: each of them grows by one byte.
-// A CR followed by an LF is a pair and stays; every other CR or LF is lone.
-// So at every position j of the text, from 0 to its size, one break is lone
-// when exactly one of "byte j is an LF" and "byte j-1 is a CR" holds. That
-// needs no branch per break: 16 positions at a time are compared with the
-// bytes at j and j-1, and the lone ones are summed in byte lanes.
-std::size_t LoneBreaks(std::string_view text) {
+// How many breaks are a lone CR or a lone LF (each of them grows by one
+// byte), and whether the watched byte occurs. A CR followed by an LF is a pair
+// and stays; every other CR or LF is lone. So at every position j of the
+// text, from 0 to its size, one break is lone when exactly one of "byte j is
+// an LF" and "byte j-1 is a CR" holds. That needs no branch per break: 16
+// positions at a time are compared with the bytes at j and j-1, and the lone
+// ones are summed in byte lanes.
+struct LoneCount {
+    std::size_t lone = 0;
+    bool watchedSeen = false;
+};
+
+LoneCount CountLoneBreaks(std::string_view text, char watched) {
     const char* const p = text.data();
     const std::size_t n = text.size();
-    std::size_t lone = 0;
+    LoneCount count;
+    if (n == 0) return count;
+    count.lone = p[0] == '\n' ? 1 : 0;
+    count.watchedSeen = p[0] == watched;
     std::size_t j = 1;
-    if (n > 0 && p[0] == '\n') ++lone;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i mark = _mm_set1_epi8(watched);
     const __m128i zero = _mm_setzero_si128();
-    while (j < n && n - j >= 16) {
+    __m128i seen = zero;
+    while (n - j >= 16) {
         // Each lane counts at most 255 before the lanes are summed.
         __m128i lanes = zero;
         for (int round = 0; round < 255 && n - j >= 16; ++round, j += 16) {
@@ -50,27 +60,33 @@ std::size_t LoneBreaks(std::string_view text) {
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
             const __m128i isLone = _mm_xor_si128(_mm_cmpeq_epi8(at, lf), _mm_cmpeq_epi8(before, cr));
             lanes = _mm_sub_epi8(lanes, isLone);  // a lone lane is -1
+            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(at, mark));
         }
         const __m128i sums = _mm_sad_epu8(lanes, zero);
-        lone += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        count.lone += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+    count.watchedSeen = count.watchedSeen || _mm_movemask_epi8(seen) != 0;
 #endif
     for (; j < n; ++j) {
-        if ((p[j] == '\n') != (p[j - 1] == '\r')) ++lone;
+        if ((p[j] == '\n') != (p[j - 1] == '\r')) ++count.lone;
+        if (p[j] == watched) count.watchedSeen = true;
     }
-    if (n > 0 && p[n - 1] == '\r') ++lone;  // a CR as the last byte has no LF after it
-    return lone;
+    if (p[n - 1] == '\r') ++count.lone;  // a CR as the last byte has no LF after it
+    return count;
 }
 
 }  // namespace
 
-std::size_t CrLfSize(std::string_view text) {
-    if (text.empty()) return 0;
+TextSurvey SurveyText(std::string_view text, char watched) {
+    if (text.empty()) return {};
+    const LoneCount count = CountLoneBreaks(text, watched);
     const char last = text.back();
     const bool needsFinalBreak = last != '\r' && last != '\n';
-    return text.size() + LoneBreaks(text) + (needsFinalBreak ? 2 : 0);
+    return {text.size() + count.lone + (needsFinalBreak ? 2 : 0), count.watchedSeen};
 }
+
+std::size_t CrLfSize(std::string_view text) { return SurveyText(text, '\n').crLfSize; }
 
 std::string WithCrLfLineEnds(std::string_view text) {
     if (text.empty()) return {};

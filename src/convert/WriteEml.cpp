@@ -18,11 +18,14 @@ void EmlWriter::EnsureFolder(const std::string& folder) {
 }
 
 std::string_view EmlWriter::Content(std::string_view messageText, std::string& made) const {
-    if (messageText.find(kPlaceholderMarker) == std::string_view::npos) {
+    // One pass over the text tells both whether it may hold a placeholder and
+    // whether its line ends need a change.
+    const TextSurvey survey = SurveyText(messageText, kPlaceholderMarker.front());
+    if (!survey.holdsWatched || messageText.find(kPlaceholderMarker) == std::string_view::npos) {
         // Most messages already have CR LF line ends throughout: their bytes
         // are the file's content as they stand, and copying them would cost
         // as much as writing them.
-        if (CrLfSize(messageText) == messageText.size()) return messageText;
+        if (survey.crLfSize == messageText.size()) return messageText;
         made = WithCrLfLineEnds(messageText);
         return made;
     }

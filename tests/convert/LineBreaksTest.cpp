@@ -73,6 +73,21 @@ TEST(CrLfLongTextTest, MatchesTheLineSplitOfTheSameText) {
     EXPECT_EQ(CrLfSize(joined), joined.size());
 }
 
+TEST(SurveyTextTest, SeesTheWatchedByteAtAnyPlace) {
+    for (std::size_t size : {1u, 15u, 16u, 17u, 33u, 4097u, 4112u}) {
+        std::string text(size, 'x');
+        text.back() = '\n';
+        EXPECT_FALSE(SurveyText(text, '%').holdsWatched) << size;
+        EXPECT_EQ(SurveyText(text, '%').crLfSize, size + 1) << size;
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+            std::string marked = text;
+            marked[at] = '%';
+            EXPECT_TRUE(SurveyText(marked, '%').holdsWatched) << size << " at " << at;
+        }
+    }
+    EXPECT_FALSE(SurveyText("", '%').holdsWatched);
+}
+
 TEST(SplitLinesTest, LinesWithoutBreaks) {
     using Lines = std::vector<std::string_view>;
     EXPECT_EQ(SplitLines(""), Lines{});
