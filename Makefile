@@ -33,8 +33,8 @@ bench: DEPS += bench
 bench: build
 	@status=0; \
 	$(BUILD_DIR)/bin/quillbridge-microbench || status=1; \
-	echo; $(BUILD_DIR)/bin/quillbridge-pace --work $(BUILD_DIR)/bench || status=1; \
-	echo; $(BUILD_DIR)/bin/quillbridge-bench --work $(BUILD_DIR)/bench \
+	echo; $(BUILD_DIR)/bin/quillbridge-pace --work $(BUILD_DIR)/bench-runs || status=1; \
+	echo; $(BUILD_DIR)/bin/quillbridge-bench --work $(BUILD_DIR)/bench-runs \
 	  --messages $(BENCH_MESSAGES) --rounds $(BENCH_ROUNDS) || status=1; \
 	exit $$status
 

@@ -31,7 +31,7 @@ constexpr double kRssAllowanceMiB = 64;
 struct Options {
     StoreShape shape;
     int rounds = 5;
-    std::string work = "build/bench";
+    std::string work = "build/bench-runs";
     std::string tool = QUILLBRIDGE_CLI_PATH;
     std::string baseline = QUILLBRIDGE_BASELINE_PATH;
     std::string genstore = QUILLBRIDGE_GENSTORE_PATH;
@@ -55,6 +55,7 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
     const StoreShape& shape = options.shape;
     const ChildCost cost = RunChild({options.genstore, "--messages", std::to_string(shape.messages), "--mailboxes",
                                      std::to_string(shape.mailboxes), "--seed", std::to_string(shape.seed),
+                                     "--attachments", std::to_string(shape.attachmentShare),
                                      "--figures", figures, directory});
     std::ifstream in(figures);
     if (cost.exitStatus != 0 || !(in >> made.messages >> made.mailboxBytes >> made.attachmentBytes >> made.largestMessage)) {
@@ -82,6 +83,7 @@ struct Contender {
     std::string name;
     std::vector<std::string> command;
     std::vector<ChildCost> costs;
+    std::int64_t writtenBytes = 0;
 };
 
 // One timed run into an empty output directory, after the writes of the
@@ -100,6 +102,7 @@ void RunOnce(Contender& contender, const std::string& output, const GeneratedSto
                                  std::to_string(store.messages));
     }
     contender.costs.push_back(cost);
+    contender.writtenBytes = written.bytes;
 }
 
 template <typename Field>
@@ -117,15 +120,19 @@ double MaxRss(const Contender& contender) {
 
 void PrintRow(const Contender& contender, const GeneratedStore& store) {
     const double wall = MedianOf(contender, &ChildCost::wallSeconds);
-    std::printf("%-22s %8.3f %10.0f %8.1f %8.3f %8.3f %9.1f\n", contender.name.c_str(), wall,
+    std::printf("%-22s %8.3f %10.0f %8.1f %8.3f %8.3f %9.1f %9.1f\n", contender.name.c_str(), wall,
                 static_cast<double>(store.messages) / wall, static_cast<double>(store.mailboxBytes) / kMiB / wall,
                 MedianOf(contender, &ChildCost::userSeconds), MedianOf(contender, &ChildCost::systemSeconds),
-                MedianOf(contender, &ChildCost::peakRssMiB));
+                MedianOf(contender, &ChildCost::peakRssMiB), static_cast<double>(contender.writtenBytes) / kMiB);
 }
 
 int Bench(const Options& options) {
-    const std::string storeDirectory = options.work + "/store-" + std::to_string(options.shape.messages) + "-s" +
-                                       std::to_string(options.shape.seed);
+    // Named after its shape, so that each shape is made once.
+    std::string storeDirectory = options.work + "/store-" + std::to_string(options.shape.messages) + "-s" +
+                                 std::to_string(options.shape.seed);
+    if (options.shape.attachmentShare != StoreShape().attachmentShare) {
+        storeDirectory += "-a" + std::to_string(static_cast<int>(options.shape.attachmentShare * 1000));
+    }
     const std::string output = options.work + "/out";
     const GeneratedStore store = StoreFor(options, storeDirectory);
 
@@ -159,7 +166,7 @@ int Bench(const Options& options) {
     const double rowsMiB = static_cast<double>(HeaderRowsBytes(storeDirectory)) / kMiB;
     std::printf("Header rows held by the headers query: %.1f MiB\n", rowsMiB);
 
-    std::printf("\nmedians of %d rounds         wall s      msg/s    MiB/s   user s    sys s  RSS MiB\n",
+    std::printf("\nmedians of %d rounds         wall s      msg/s    MiB/s   user s    sys s   RSS MiB  out MiB\n",
                 options.rounds);
     PrintRow(tool, store);
     PrintRow(baseline, store);
@@ -188,6 +195,8 @@ int main(int argc, char** argv) {
     app.add_option("--messages", options.shape.messages, "messages of the store (about 53 KiB each)");
     app.add_option("--mailboxes", options.shape.mailboxes, "mailboxes of the store")->check(CLI::PositiveNumber);
     app.add_option("--seed", options.shape.seed, "seed of the store's random choices");
+    app.add_option("--attachments", options.shape.attachmentShare,
+                   "share of messages with an attachment, which the baseline copies as placeholder lines");
     app.add_option("--rounds", options.rounds, "timed runs of each")->check(CLI::PositiveNumber);
     app.add_option("--work", options.work, "directory for the store and the output");
     app.add_option("--tool", options.tool, "the console tool");

@@ -20,8 +20,9 @@ namespace {
 
 constexpr double kAllowance = 0.05;
 
-// The window's side of the run without a window: it counts what was written
-// and notes every line or notice, which would make the figure meaningless.
+// The window's side of the run without a window: it counts the written
+// messages and keeps every error line or notice, since a run that skipped
+// messages would take less than its pace.
 class PaceView : public qb::RunView {
 public:
     void ShowVersion(const std::string&) override {}
@@ -59,7 +60,7 @@ double TimedRun(const std::string& store, const std::string& output, std::int64_
 
 int main(int argc, char** argv) {
     CLI::App app("Times 200 messages through ConvertStore with the window's pause.", "quillbridge-pace");
-    std::string work = "build/bench";
+    std::string work = "build/bench-runs";
     int rounds = 3;
     qb::bench::StoreShape shape;
     shape.messages = 200;
