@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,7 @@ struct Options {
     std::string tool = QUILLBRIDGE_CLI_PATH;
     std::string baseline = QUILLBRIDGE_BASELINE_PATH;
     std::string genstore = QUILLBRIDGE_GENSTORE_PATH;
+    int settleMs = 4000;
 };
 
 // The store of the shape under `work`, made once and kept: the figures file
@@ -87,11 +89,16 @@ struct Contender {
 };
 
 // One timed run into an empty output directory, after the writes of the
-// runs before have reached the disk.
-void RunOnce(Contender& contender, const std::string& output, const GeneratedStore& store) {
+// runs before have reached the disk and the machine has settled: a virtual
+// machine that hands freed memory back to its host (free page reporting)
+// does so some seconds after the output of the run before was deleted, and
+// a run that starts before that pays for the memory it takes by chance of
+// timing, the slower contender more.
+void RunOnce(Contender& contender, const std::string& output, const GeneratedStore& store, int settleMs) {
     fs::remove_all(output);
     fs::create_directories(output);
     ::sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const ChildCost cost = RunChild(contender.command);
     if (cost.exitStatus != 0) {
         throw std::runtime_error(contender.name + " ended with status " + std::to_string(cost.exitStatus));
@@ -141,21 +148,22 @@ int Bench(const Options& options) {
                 storeDirectory.c_str(), static_cast<long long>(store.messages), options.shape.mailboxes,
                 static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
                 static_cast<double>(store.largestMessage) / kMiB);
-    std::printf("Processors online: %u; %d rounds of each, alternating; RSS floor of this process %.1f MiB\n",
-                std::thread::hardware_concurrency(), options.rounds, OwnPeakRssMiB());
+    std::printf("Processors online: %u; %d rounds of each, alternating, %d ms settling before each run; "
+                "RSS floor of this process %.1f MiB\n",
+                std::thread::hardware_concurrency(), options.rounds, options.settleMs, OwnPeakRssMiB());
 
     Contender tool{"quillbridge-cli", {options.tool, "-q", "--pause-ms", "0", storeDirectory, output}, {}};
     Contender baseline{"baseline (copy only)", {options.baseline, storeDirectory, output}, {}};
     // A first run of each, not counted, brings the store into the page cache.
-    RunOnce(baseline, output, store);
-    RunOnce(tool, output, store);
+    RunOnce(baseline, output, store, options.settleMs);
+    RunOnce(tool, output, store, options.settleMs);
     tool.costs.clear();
     baseline.costs.clear();
     for (int round = 0; round < options.rounds; ++round) {
         Contender& first = round % 2 == 0 ? tool : baseline;
         Contender& second = round % 2 == 0 ? baseline : tool;
-        RunOnce(first, output, store);
-        RunOnce(second, output, store);
+        RunOnce(first, output, store, options.settleMs);
+        RunOnce(second, output, store, options.settleMs);
         std::printf("  round %d: tool %.3f s, baseline %.3f s\n", round + 1, tool.costs.back().wallSeconds,
                     baseline.costs.back().wallSeconds);
         std::fflush(stdout);
@@ -198,6 +206,8 @@ int main(int argc, char** argv) {
     app.add_option("--attachments", options.shape.attachmentShare,
                    "share of messages with an attachment, which the baseline copies as placeholder lines");
     app.add_option("--rounds", options.rounds, "timed runs of each")->check(CLI::PositiveNumber);
+    app.add_option("--settle-ms", options.settleMs, "pause before each run, after the output before it is deleted")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--work", options.work, "directory for the store and the output");
     app.add_option("--tool", options.tool, "the console tool");
     app.add_option("--baseline", options.baseline, "the copy-only baseline");
