@@ -40,7 +40,7 @@ struct LoneCount {
     bool watchedSeen = false;
 };
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
 #define QB_LINE_BREAKS_AVX2 1
 
 // The positions from j on, 32 at a time while 32 bytes are left; returns the
