@@ -9,6 +9,10 @@ DEPS       ?= core gui
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
+# make bench: the store's size and the timed runs of each contender.
+BENCH_MESSAGES ?= 20000
+BENCH_ROUNDS   ?= 5
+
 # The instrumented build: every test under AddressSanitizer and
 # UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
 # each for FUZZ_SECONDS).
@@ -21,7 +25,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
-        sanitize-build sanitize fuzz
+        sanitize-build sanitize fuzz bench
 
 all: build
 
@@ -81,6 +85,16 @@ sanitize: sanitize-build
 
 fuzz: sanitize-build
 	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+
+# Runs every benchmark, then fails when one of them missed its target.
+bench: DEPS += bench
+bench: build
+	@status=0; \
+	$(BUILD_DIR)/bin/quillbridge-microbench || status=1; \
+	echo; $(BUILD_DIR)/bin/quillbridge-pace --work $(BUILD_DIR)/bench-runs || status=1; \
+	echo; $(BUILD_DIR)/bin/quillbridge-bench --work $(BUILD_DIR)/bench-runs \
+	  --messages $(BENCH_MESSAGES) --rounds $(BENCH_ROUNDS) || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)

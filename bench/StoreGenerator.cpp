@@ -180,8 +180,10 @@ GeneratedStore GenerateStore(const std::string& directory, const StoreShape& sha
                 Append(file, gap);
                 position += static_cast<std::int64_t>(gap.size());
             }
-            const bool large = maker.Chance() < shape.largeShare;
-            const std::int64_t body = large ? maker.Between(1 << 20, 4 << 20) : maker.Between(1024, 12288);
+            const double tier = maker.Chance();
+            const std::int64_t body = tier < shape.largeShare                      ? maker.Between(1 << 20, 4 << 20)
+                                      : tier < shape.largeShare + shape.mediumShare ? maker.Between(16 << 10, 512 << 10)
+                                                                                    : maker.Between(1024, 12288);
             std::string attachment;
             if (maker.Chance() < shape.attachmentShare) {
                 attachment = "att" + std::to_string(made.messages) + ".bin";
@@ -210,6 +212,7 @@ GeneratedStore GenerateSampleStore(const std::string& directory) {
     shape.mailboxes = 3;
     shape.seed = 2013;
     shape.attachmentShare = 0.25;
+    shape.mediumShare = 0;
     shape.largeShare = 0;
     shape.gapShare = 0.1;
     return GenerateStore(directory, shape);

@@ -11,10 +11,13 @@ struct StoreShape {
     int mailboxes = 8;
     std::uint64_t seed = 1;
     double attachmentShare = 0.1;  // messages with an attachment
-    double largeShare = 0.01;      // messages of one to a few MiB
+    double mediumShare = 0.06;     // messages of 16 KiB to 512 KiB; the others have 1 to 12 KiB
+    double largeShare = 0.012;     // messages of one to four MiB
     double gapShare = 0.02;        // rows after a stretch of unused mailbox bytes
 };
 
+// With the default shape a store of N messages holds about N x 53 KiB of
+// messages (20,000 messages: about 1 GiB), plus N x 6.7 KiB of attachments.
 struct GeneratedStore {
     std::int64_t messages = 0;
     std::int64_t mailboxBytes = 0;

@@ -17,11 +17,22 @@ void EmlWriter::EnsureFolder(const std::string& folder) {
     knownFolder_ = folder;
 }
 
-std::string EmlWriter::Content(std::string_view messageText) const {
-    if (messageText.find(kPlaceholderMarker) == std::string_view::npos) return WithCrLfLineEnds(messageText);
+std::string_view EmlWriter::Content(std::string_view messageText, std::string& made) const {
+    // One pass over the text tells both whether it may hold a placeholder and
+    // whether its line ends need a change.
+    const TextSurvey survey = SurveyText(messageText, kPlaceholderMarker.front());
+    if (!survey.holdsWatched || messageText.find(kPlaceholderMarker) == std::string_view::npos) {
+        // Most messages already have CR LF line ends throughout: their bytes
+        // are the file's content as they stand, and copying them would cost
+        // as much as writing them.
+        if (survey.crLfSize == messageText.size()) return messageText;
+        made = WithCrLfLineEnds(messageText);
+        return made;
+    }
     LineList lines(messageText);
     EmbedAttachments(lines, state_.IncDir);
-    return lines.JoinedWithCrLf();
+    made = lines.JoinedWithCrLf();
+    return made;
 }
 
 void EmlWriter::WriteEml(std::string_view messageText, std::int32_t messageNumber,
@@ -29,7 +40,8 @@ void EmlWriter::WriteEml(std::string_view messageText, std::int32_t messageNumbe
     const std::string folder = state_.OutputDir + mailboxName;
     const bool folderWasKnown = folder == knownFolder_;
     if (!folderWasKnown) EnsureFolder(folder);
-    const std::string content = Content(messageText);
+    std::string made;
+    const std::string_view content = Content(messageText, made);
 
     const std::string path = folder + kDirectorySeparator + std::to_string(messageNumber) + ".eml";
     std::optional<OutputFile> file = OutputFile::Create(path);

@@ -24,7 +24,9 @@ public:
 
 private:
     void EnsureFolder(const std::string& folder);
-    std::string Content(std::string_view messageText) const;
+    // The file's content: the message text itself when it needs no change,
+    // else the text made in `made`.
+    std::string_view Content(std::string_view messageText, std::string& made) const;
 
     const RunState& state_;
     std::string knownFolder_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "convert/Base64Encoder.h"
+#include "convert/Base64Triples.h"
 
 namespace qb {
 namespace {
@@ -43,6 +45,41 @@ TEST(Base64EncoderTest, BlockSizesDoNotChangeTheText) {
             encoder.Finish();
             ASSERT_EQ(out, whole) << "size " << size << " block " << block;
         }
+    }
+}
+
+// Bit by bit, as RFC 4648 describes it.
+std::string ReferenceBase64(const std::string& bytes) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (unsigned char byte : bytes) {
+        bits = (bits << 8) | byte;
+        held += 8;
+        while (held >= 6) {
+            held -= 6;
+            out += alphabet[(bits >> held) & 63];
+        }
+    }
+    if (held > 0) out += alphabet[(bits << (6 - held)) & 63];
+    while (out.size() % 4) out += '=';
+    return out;
+}
+
+// The fast way of the processor and the portable way give the same text,
+// for every length around their 12- and 16-byte steps.
+TEST(Base64EncoderTest, FastAndPortableWaysMatchTheReference) {
+    std::string bytes;
+    unsigned state = 5;
+    for (std::size_t size = 0; size <= 100; ++size) {
+        ASSERT_EQ(Base64Encode(bytes), ReferenceBase64(bytes)) << "size " << size;
+        std::string portable(size / 3 * 4, '?');
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        ASSERT_EQ(EncodeTriplesPortable(in, size, portable.data()), size / 3 * 3);
+        ASSERT_EQ(portable, ReferenceBase64(bytes.substr(0, size / 3 * 3))) << "size " << size;
+        state = state * 1103515245 + 12345;
+        bytes += static_cast<char>(state >> 16);
     }
 }
 

@@ -24,7 +24,10 @@ void PrintTo(const CrLfCase& c, std::ostream* out) {
 
 class CrLfTest : public testing::TestWithParam<CrLfCase> {};
 
-TEST_P(CrLfTest, EveryBreakBecomesCrLf) { EXPECT_EQ(WithCrLfLineEnds(GetParam().text), GetParam().eml); }
+TEST_P(CrLfTest, EveryBreakBecomesCrLf) {
+    EXPECT_EQ(WithCrLfLineEnds(GetParam().text), GetParam().eml);
+    EXPECT_EQ(CrLfSize(GetParam().text), GetParam().eml.size());
+}
 
 using namespace std::string_literals;
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CrLfCase{std::string(16, 'x') + "\n" + std::string(15, 'y') + "\r",
                              std::string(16, 'x') + "\r\n" + std::string(15, 'y') + "\r\n"},
                     CrLfCase{std::string(31, 'x') + "\r" + "\n" + "z",
-                             std::string(31, 'x') + "\r\nz\r\n"}));
+                             std::string(31, 'x') + "\r\nz\r\n"},
+                    // A pair split by a 64-byte boundary, and a CR or an LF
+                    // alone on either side of one.
+                    CrLfCase{std::string(63, 'x') + "\r\n" + std::string(63, 'y') + "\r\n",
+                             std::string(63, 'x') + "\r\n" + std::string(63, 'y') + "\r\n"},
+                    CrLfCase{std::string(63, 'x') + "\r" + std::string(64, 'y') + "\r\n",
+                             std::string(63, 'x') + "\r\n" + std::string(64, 'y') + "\r\n"},
+                    CrLfCase{std::string(64, 'x') + "\n" + std::string(62, 'y') + "\r\n",
+                             std::string(64, 'x') + "\r\n" + std::string(62, 'y') + "\r\n"},
+                    CrLfCase{std::string(63, 'x') + "\r", std::string(63, 'x') + "\r\n"},
+                    CrLfCase{std::string(127, 'x') + "\r", std::string(127, 'x') + "\r\n"}));
 
 TEST(CrLfLongTextTest, MatchesTheLineSplitOfTheSameText) {
     // Every mix of breaks over a long text: the one-pass result equals the
@@ -56,6 +69,23 @@ TEST(CrLfLongTextTest, MatchesTheLineSplitOfTheSameText) {
     std::string joined;
     for (std::string_view line : SplitLines(text)) joined += std::string(line) + "\r\n";
     EXPECT_EQ(WithCrLfLineEnds(text), joined);
+    EXPECT_EQ(CrLfSize(text), joined.size());
+    EXPECT_EQ(CrLfSize(joined), joined.size());
+}
+
+TEST(SurveyTextTest, SeesTheWatchedByteAtAnyPlace) {
+    for (std::size_t size : {1u, 15u, 16u, 17u, 33u, 4097u, 4112u}) {
+        std::string text(size, 'x');
+        text.back() = '\n';
+        EXPECT_FALSE(SurveyText(text, '%').holdsWatched) << size;
+        EXPECT_EQ(SurveyText(text, '%').crLfSize, size + 1) << size;
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+            std::string marked = text;
+            marked[at] = '%';
+            EXPECT_TRUE(SurveyText(marked, '%').holdsWatched) << size << " at " << at;
+        }
+    }
+    EXPECT_FALSE(SurveyText("", '%').holdsWatched);
 }
 
 TEST(SplitLinesTest, LinesWithoutBreaks) {

@@ -41,6 +41,10 @@ TEST_F(WriteEmlTest, WritesTheMessageWithCrLfUnderItsNumber) {
     EXPECT_EQ(ReadFile(dir / "out/Inbox/10.eml"), "Subject: A\r\nB\r\n");
     writer.WriteEml(std::string("\0\xff", 2), 7, "Inbox");
     EXPECT_EQ(ReadFile(dir / "out/Inbox/7.eml"), std::string("\0\xff\r\n", 4));
+    // A text that already has CR LF line ends is written as it stands.
+    const std::string crLf("A\r\n\0B\r\n\r\n", 9);
+    writer.WriteEml(crLf, 3, "Inbox");
+    EXPECT_EQ(ReadFile(dir / "out/Inbox/3.eml"), crLf);
 }
 
 TEST_F(WriteEmlTest, EmptyMessageGivesAnEmptyFile) {
