@@ -12,7 +12,7 @@
 
 #include "cli/CliMain.h"
 #include "cli/ConsoleView.h"
-#include "support/StoreBuilder.h"
+#include "support/StoreDirs.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
 #include "support/WindowsProcess.h"
@@ -40,14 +40,7 @@ CliResult Cli(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-class CliTest : public testing::Test {
-protected:
-    TempDir dir;
-    std::string storeDir = dir / "store";
-    std::string outDir = dir / "out";
-    StoreBuilder builder{storeDir};
-    void SetUp() override { test::MakeDirectory(outDir); }
-};
+class CliTest : public testing::Test, protected test::StoreDirs {};
 
 TEST_F(CliTest, EventsInTheOrderOfTheRunWithEscapes) {
     builder.Version("5.0\t\\x")

@@ -9,6 +9,7 @@
 #include "convert/PathNames.h"
 #include "store/Error.h"
 #include "support/OpenFiles.h"
+#include "support/RunFixture.h"
 #include "support/RecordingView.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
@@ -35,27 +36,8 @@ constexpr int kNegativeSeekCode = 131;  // ERROR_NEGATIVE_SEEK
 constexpr int kNegativeSeekCode = EINVAL;
 #endif
 
-class ConvertStoreTest : public testing::Test {
+class ConvertStoreTest : public test::RunFixture {
 protected:
-    TempDir dir;
-    std::string storeDir = dir / "store";
-    std::string outDir = dir / "out";
-    StoreBuilder builder{storeDir};
-    StoreComponents store;
-    RunState state;
-    RecordingView view;
-
-    void SetUp() override { test::MakeDirectory(outDir); }
-
-    void Convert() { ConvertStore(storeDir, outDir, view, store, state, std::chrono::milliseconds(0)); }
-    std::string ConvertError() {
-        try {
-            Convert();
-        } catch (const Error& error) {
-            return error.message();
-        }
-        return "(no error)";
-    }
     std::string Eml(const std::string& relative) { return ReadFile(dir / ("out/" + relative)); }
     int EmlCount() {
         int count = 0;
@@ -63,15 +45,6 @@ protected:
             count += entry.is_regular_file() ? 1 : 0;
         }
         return count;
-    }
-    void ExpectReleased() {
-        EXPECT_FALSE(store.sqlIncrMDB.Connected());
-        EXPECT_FALSE(store.qryHeaders.Active());
-        EXPECT_FALSE(store.qryCommonData.Active());
-        EXPECT_TRUE(test::DatabaseIsFree(builder.DatabasePath()));
-        for (const auto& entry : std::filesystem::directory_iterator(test::NativePath(storeDir))) {
-            EXPECT_FALSE(test::HeldOpenByThisProcess(test::Utf8Path(entry.path()))) << entry.path();
-        }
     }
 };
 
@@ -267,14 +240,14 @@ TEST_F(ConvertStoreTest, SecondRunStartsAfresh) {
 TEST_F(ConvertStoreTest, DatabaseErrorEndsTheRunAndReleasesEverything) {
     builder.Container("1", "Inbox").Message("1", "a", "A").Build();
     test::ExecSql(builder.DatabasePath(), "DROP TABLE Containers");
-    EXPECT_EQ(ConvertError(), "no such table: Containers");
+    EXPECT_EQ(Convert(), "no such table: Containers");
     EXPECT_TRUE(view.Only("ShowNotice").empty());
     ExpectReleased();
 }
 
 TEST_F(ConvertStoreTest, MissingStoreDatabaseLeavesAnEmptyFileAndNamesCommonData) {
     test::MakeDirectory(storeDir);
-    EXPECT_EQ(ConvertError(), "no such table: CommonData");
+    EXPECT_EQ(Convert(), "no such table: CommonData");
     EXPECT_EQ(ReadFile(storeDir + "/Containers.db"), "");
     EXPECT_TRUE(view.calls.empty());
 }
@@ -282,7 +255,7 @@ TEST_F(ConvertStoreTest, MissingStoreDatabaseLeavesAnEmptyFileAndNamesCommonData
 TEST_F(ConvertStoreTest, WriteErrorEndsTheRunWithTheMailboxFileClosed) {
     builder.Container("1", "Inbox").Message("1", "a", "A").Message("1", "b", "B").Build();
     std::filesystem::remove(outDir);
-    EXPECT_EQ(ConvertError(), "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"");
+    EXPECT_EQ(Convert(), "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"");
     EXPECT_EQ(view.calls.back(), "ShowSubject a");
     ExpectReleased();
 }
@@ -293,7 +266,7 @@ TEST_F(ConvertStoreTest, MissingColumnEndsTheRun) {
         .Message("1", "a", "A")
         .Build();
     test::ExecSql(builder.DatabasePath(), "ALTER TABLE Headers RENAME COLUMN Subject TO Topic");
-    EXPECT_EQ(ConvertError(), "qryHeaders : Field not found : \"Subject\"");
+    EXPECT_EQ(Convert(), "qryHeaders : Field not found : \"Subject\"");
     ExpectReleased();
 }
 

@@ -17,7 +17,7 @@
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
 #include "convert/FileFaults.h"
-#include "support/FaultRun.h"
+#include "support/RunFixture.h"
 
 namespace qb {
 namespace {
@@ -42,7 +42,7 @@ std::vector<std::string> Messages(int count, std::size_t bytes) {
     return messages;
 }
 
-class FaultTest : public test::FaultRun {
+class FaultTest : public test::RunFixture {
 protected:
     void TearDown() override { InjectedFileFaults() = {}; }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/FaultRun.h"
+#include "support/RunFixture.h"
 
 namespace qb {
 namespace {
@@ -38,7 +38,7 @@ std::size_t PageHolding(const std::string& path, const std::string& bytes) {
     return at / kPageSize + 1;
 }
 
-class DamagedStoreTest : public test::FaultRun {
+class DamagedStoreTest : public test::RunFixture {
 protected:
     std::vector<std::string> inbox{"Subject: one\n\nfirst\n", "Subject: two\n\nsecond\n"};
 

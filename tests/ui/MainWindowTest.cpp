@@ -29,7 +29,7 @@
 #include "ModalAnswers.h"
 #include "UiTestSupport.h"
 #include "support/OpenFiles.h"
-#include "support/StoreBuilder.h"
+#include "support/StoreDirs.h"
 #include "support/TempDir.h"
 #include "ui/BuildSettings.h"
 #include "ui/DirectoryEdit.h"
@@ -50,17 +50,12 @@ using testing::ElementsAre;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-class MainWindowTest : public test::UiTest {
+class MainWindowTest : public test::UiTest, protected test::StoreDirs {
 protected:
-    TempDir dir;
-    std::string storeDir = dir / "store";
-    std::string outDir = dir / "out";
-    StoreBuilder builder{storeDir};
     TForm1 form;
 
     void SetUp() override {
         UiTest::SetUp();
-        test::MakeDirectory(outDir);
         form.edtIncDir->setText(Q(storeDir));
         form.edtOutputdir->setText(Q(outDir));
         // Qt lays a window out when it is first shown.

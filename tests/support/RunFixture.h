@@ -12,25 +12,19 @@
 #include "store/Error.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
-#include "support/StoreBuilder.h"
-#include "support/TempDir.h"
+#include "support/StoreDirs.h"
 
 namespace qb::test {
 
-// A run over a store that something goes wrong with, and the checks that
-// every such run must pass: it reports what the run says, holds nothing open
-// afterwards, and every message it counted is on disk whole.
-class FaultRun : public testing::Test {
+// A conversion run over a store that the test builds, and the checks that
+// every run must pass, the failing ones most of all: it reports what the run
+// says, holds nothing open afterwards, and every message it counted is on
+// disk whole.
+class RunFixture : public testing::Test, protected StoreDirs {
 protected:
-    TempDir dir;
-    std::string storeDir = dir / "store";
-    std::string outDir = dir / "out";
-    StoreBuilder builder{storeDir};
     StoreComponents store;
     RunState state;
     RecordingView view;
-
-    void SetUp() override { MakeDirectory(outDir); }
 
     // Runs the conversion; the text of the error that ended it, or "".
     std::string Convert() {
