@@ -270,8 +270,8 @@ TEST_F(ConvertStoreTest, MissingColumnEndsTheRun) {
     ExpectReleased();
 }
 
-// Decisions taken where the specification leaves the choice or the literal
-// form would be unsafe.
+// What the run refuses: texts and names that would make it read or write
+// where it must not, and a run inside a run.
 
 TEST_F(ConvertStoreTest, EmptyDirectoryTextIsRefusedBeforeAnythingIsOpened) {
     ConvertStore("", outDir, view, store, state, std::chrono::milliseconds(0));
