@@ -134,12 +134,14 @@ TextSurvey SurveyText(std::string_view text, char watched) {
 
 std::size_t CrLfSize(std::string_view text) { return SurveyText(text, '\n').crLfSize; }
 
-std::string WithCrLfLineEnds(std::string_view text) {
+std::string WithCrLfLineEnds(std::string_view text) { return WithCrLfLineEnds(text, CrLfSize(text)); }
+
+std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize) {
     if (text.empty()) return {};
     const char last = text.back();
     const bool needsFinalBreak = last != '\r' && last != '\n';
     std::string out;
-    out.resize(CrLfSize(text));
+    out.resize(crLfSize);
     char* o = out.data();
     const char* p = text.data();
     const char* const end = p + text.size();

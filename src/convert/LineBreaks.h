@@ -10,6 +10,9 @@ namespace qb {
 // written as CR LF, and a CR LF after a last line that has none. In one pass
 // over the text after a count of the breaks that grow.
 std::string WithCrLfLineEnds(std::string_view text);
+// The same, for a caller that has the result's size already (CrLfSize or
+// SurveyText of the same text).
+std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize);
 
 // The size of WithCrLfLineEnds(text) without making it. Equal to the text's
 // size exactly when the text already has CR LF line ends throughout (or is

@@ -26,7 +26,7 @@ std::string_view EmlWriter::Content(std::string_view messageText, std::string& m
         // are the file's content as they stand, and copying them would cost
         // as much as writing them.
         if (survey.crLfSize == messageText.size()) return messageText;
-        made = WithCrLfLineEnds(messageText);
+        made = WithCrLfLineEnds(messageText, survey.crLfSize);
         return made;
     }
     LineList lines(messageText);
