@@ -2,20 +2,9 @@
 
 #include <array>
 
+#include "store/AsciiCase.h"
+
 namespace qb {
-namespace {
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (AsciiUpper(text[i]) != upper[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::string WithTrailingSeparator(std::string text) {
     if (text.empty() || text.back() != kDirectorySeparator) text += kDirectorySeparator;
@@ -37,15 +26,14 @@ bool IsSafePathComponent(std::string_view name) {
 
 bool IsWindowsDeviceName(std::string_view name) {
     // Windows looks at the part before the first dot, less trailing blanks.
-    std::string_view base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-    for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-        if (EqualsIgnoringCase(base, device)) return true;
-    }
+    std::string_view part = name.substr(0, name.find('.'));
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    const std::string base = UpperAscii(part);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
     if (base.size() < 4) return false;
-    const std::string_view prefix = base.substr(0, 3);
-    if (!EqualsIgnoringCase(prefix, "COM") && !EqualsIgnoringCase(prefix, "LPT")) return false;
-    const std::string_view number = base.substr(3);
+    const std::string_view prefix = std::string_view(base).substr(0, 3);
+    if (prefix != "COM" && prefix != "LPT") return false;
+    const std::string_view number = std::string_view(base).substr(3);
     if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
     // The superscripts 1, 2 and 3 in UTF-8.
     constexpr std::array<std::string_view, 3> kSuperscripts = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
