@@ -9,6 +9,7 @@
 #include "convert/PathNames.h"
 #include "convert/WriteEml.h"
 #include "store/Error.h"
+#include "support/Placeholder.h"
 #include "support/TempDir.h"
 #include "support/UnopenableFile.h"
 
@@ -17,12 +18,7 @@ namespace {
 
 using test::TempDir;
 
-// 34 bytes that hold the marker, then the attachment's name.
-std::string Placeholder(const std::string& name) {
-    std::string prefix = "X-Attachment: %ImFilePath%";
-    prefix.resize(kPlaceholderPrefix, ' ');
-    return prefix + name;
-}
+using test::Placeholder;
 
 class EmbedAttachmentsTest : public testing::Test {
 protected:

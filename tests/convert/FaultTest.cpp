@@ -17,6 +17,7 @@
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
 #include "convert/FileFaults.h"
+#include "support/Placeholder.h"
 #include "support/RunFixture.h"
 
 namespace qb {
@@ -26,12 +27,7 @@ using test::PathExists;
 using test::ReadFile;
 using testing::ElementsAre;
 
-// 34 bytes that hold the marker, then the attachment's name.
-std::string Placeholder(const std::string& name) {
-    std::string prefix = "X-Attachment: %ImFilePath%";
-    prefix.resize(kPlaceholderPrefix, ' ');
-    return prefix + name;
-}
+using test::Placeholder;
 
 std::vector<std::string> Messages(int count, std::size_t bytes) {
     std::vector<std::string> messages;
