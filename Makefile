@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
 # `make test-windows` for the Windows build of the core and the console tool,
 # cross-compiled with mingw-w64 and tested under Wine.

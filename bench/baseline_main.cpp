@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-baseline: the yardstick of the conversion's speed. It reads the
 // rows of the headers query from the store database, reads each message's
 // bytes with one read and writes them into their own file with one write,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-bench: the conversion against the copy-only baseline on one
 // synthetic store. Runs the console tool and the baseline by turns, a few
 // rounds each, and prints the medians of wall time, messages per second, MiB/s

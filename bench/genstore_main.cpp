@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-genstore: writes a synthetic IncrediMail store for trying and
 // measuring Quillbridge.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-microbench: Google Benchmarks of the two passes over every
 // byte, the base64 encoder of the attachments and the CR LF pass of the
 // writer, in GB/s (10^9 bytes of input per second) on one core. After the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-pace: the window's pace. A run of 200 messages through
 // ConvertStore with its default pause after every written message must take
 // 200 x the pause plus less than 5 %: the conversion itself adds little to
@@ -12,7 +13,7 @@
 
 #include "ChildRun.h"
 #include "StoreGenerator.h"
-#include "convert/ConvertStore.h"
+#include "run/ConvertStore.h"
 
 namespace fs = std::filesystem;
 

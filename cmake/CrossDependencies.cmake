@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a cross build cannot find among the target's libraries, taken from the
 # build machine's Debian packages as sources: CLI11 (headers only) and
 # GoogleTest (built for the target with the tests).

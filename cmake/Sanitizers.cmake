@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instrumented builds. Both options apply to every target of the project, so
 # whatever is added later (the window, its tests) is instrumented as well.
 #   QUILLBRIDGE_SANITIZE  AddressSanitizer (with LeakSanitizer) and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # SQLite compiled into the program from its amalgamation, for builds that
 # have no libsqlite3 to link (Windows). The folder holds sqlite3.c and
 # sqlite3.h; scripts/sqlite-amalgamation makes one from Debian's source

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings for the project's own targets.
 function(quillbridge_warnings target)
   if(MSVC)

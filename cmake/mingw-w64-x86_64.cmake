@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (the posix thread
 # model, for std::thread and friends), linked statically so that the .exe
 # files need no DLL beside them. The test programs run under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The declared type to kind and size parsing (ColumnTypeFromDeclared): any
 // text, with any storage class of the first row.
 #include <cstdint>

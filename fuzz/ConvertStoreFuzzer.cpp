@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole run over a store whose Containers.db bytes and Inbox.imm bytes come
 // from the fuzzer: four bytes of database length (little-endian), the
 // database, then the mailbox file. The store also has Attachments/a.txt, and
@@ -18,8 +19,8 @@
 
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
-#include "convert/ConvertStore.h"
-#include "store/Error.h"
+#include "run/ConvertStore.h"
+#include "common/Error.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds every file of the directories (or files) named on the command line
 // to the fuzz target's entry function, so that the committed corpora and
 // their regression inputs run as ordinary tests, with any compiler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EmbedAttachments over fuzzed lines and attachment bytes. The input is two
 // bytes of attachment length, one byte of block size, the attachment's bytes
 // and then the message text. The store's Attachments folder holds "a" (those
@@ -14,7 +15,7 @@
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
 #include "convert/LineList.h"
-#include "store/Error.h"
+#include "common/Error.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integer-text grammar of short text columns (ParseIntegerText), checked
 // against std::from_chars, and the same text read through a short text
 // column (ValueAsInteger), which must agree or fail with its message.
@@ -10,7 +11,7 @@
 
 #include "FuzzCheck.h"
 #include "store/ColumnValue.h"
-#include "store/Error.h"
+#include "common/Error.h"
 #include "store/IntegerText.h"
 
 namespace {

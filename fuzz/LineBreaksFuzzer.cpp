@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer's line splitting (SplitLines, LineList) and its CR LF pass
 // (WithCrLfLineEnds), against a byte-by-byte reading of the rule: a line
 // ends at the first CR or LF; one CR, then one LF, after it are skipped; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed inputs of the whole-run fuzz target: small valid stores
 // (SQLite pages of 512 bytes, so that each database is a few KiB) framed as
 // the target reads them. Run it again after changing a seed:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,9 +7,9 @@
 
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
-#include "convert/PathNames.h"
-#include "convert/WriteEml.h"
-#include "store/Error.h"
+#include "files/PathNames.h"
+#include "output/WriteEml.h"
+#include "common/Error.h"
 #include "support/Placeholder.h"
 #include "support/TempDir.h"
 #include "support/UnopenableFile.h"

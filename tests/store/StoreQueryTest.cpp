@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -5,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "store/Error.h"
+#include "common/Error.h"
 #include "store/StoreComponents.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"

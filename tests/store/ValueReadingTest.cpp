@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "store/Error.h"
+#include "common/Error.h"
 #include "store/StoreConnection.h"
 #include "store/StoreQuery.h"
 #include "support/StoreBuilder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillbridge-holdfile PATH: another program that holds an existing file open
 // without sharing, for the tests on Windows. Once it has the file it writes
 // "held" and closes its standard output; it lets the file go and ends when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/OpenFiles.h"
 
 #include <sqlite3.h>
@@ -7,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "convert/FileLayer.h"
+#include "files/FileLayer.h"
 #endif
 
 namespace qb::test {

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "convert/RunView.h"
+#include "run/RunView.h"
 
 namespace qb::test {
 

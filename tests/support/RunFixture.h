@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/ConvertStore.h"
+#include "run/ConvertStore.h"
 #include "convert/LineBreaks.h"
-#include "store/Error.h"
+#include "common/Error.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreDirs.h"

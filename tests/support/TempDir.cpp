@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -6,11 +7,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "convert/PathNames.h"
+#include "files/PathNames.h"
 #ifdef _WIN32
 #include <windows.h>
 
-#include "convert/FileLayer.h"
+#include "files/FileLayer.h"
 #include "store/Utf16.h"
 #endif
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/WindowsProcess.h"
 
 #include <windows.h>
@@ -6,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "convert/FileLayer.h"
+#include "files/FileLayer.h"
 #include "store/Utf16.h"
 
 namespace qb::test {

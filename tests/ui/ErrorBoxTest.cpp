@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 
 #include "ModalAnswers.h"
 #include "UiTestSupport.h"
-#include "store/Error.h"
+#include "common/Error.h"
 #include "support/OpenFiles.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"

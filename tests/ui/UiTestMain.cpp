@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ui_tests runs on Qt's offscreen platform unless QT_QPA_PLATFORM names
 // another. It is set here, not through ctest: ctest's environment does not
 // reach the listing of the tests at build time, which would abort where no

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CliMain.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <new>
+#include <string>
+
+#include "cli/ConsoleView.h"
+#include "cli/StopSignals.h"
+#include "run/ConvertStore.h"
+#include "files/PathNames.h"
+#include "common/Error.h"
+
+#ifndef QUILLBRIDGE_VERSION
+#define QUILLBRIDGE_VERSION "unknown"
+#endif
+
+namespace qb {
+namespace {
+
+struct CliOptions {
+    std::string storeDirectory;
+    std::string outputDirectory;
+    int pauseMs = 0;
+    bool events = false;
+    bool quiet = false;
+};
+
+void DescribeOptions(CLI::App& app, CliOptions& options) {
+    // On Windows CLI11 would take "/x" for an option; here it is a path.
+    app.allow_windows_style_options(false);
+    app.add_option("--pause-ms", options.pauseMs,
+                   "milliseconds to pause after each written message (default 0; the window pauses 50)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const bool digits = !text.empty() && text.size() <= 9 &&
+                                    text.find_first_not_of("0123456789") == std::string::npos;
+                return digits ? std::string() : "\"" + text + "\" is not a number of milliseconds";
+            },
+            "MS"));
+    app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
+    app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
+    app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION,
+                         "the program's version");
+    app.add_option("STORE_DIR", options.storeDirectory,
+                   "the IncrediMail message store folder, which holds Containers.db")
+        ->required();
+    app.add_option("OUTPUT_DIR", options.outputDirectory, "the folder that receives one folder per mailbox")
+        ->required();
+    const std::string separator(1, kDirectorySeparator);
+    app.footer("Each message becomes OUTPUT_DIR" + separator + "<mailbox>" + separator +
+               "<number>.eml. Exit status: 0 clean, 1 error lines,\n"
+               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
+}
+
+// Runs the conversion; an error that ends the run is shown, not thrown.
+void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
+    StoreComponents store;
+    try {
+        ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state,
+                     std::chrono::milliseconds(options.pauseMs));
+    } catch (const Error& error) {
+        view.ShowFailure(error.message());
+    } catch (const std::bad_alloc&) {
+        view.ShowFailure("Out of memory");
+    } catch (const std::exception& error) {
+        view.ShowFailure(error.what());
+    }
+}
+
+}  // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
+    CLI::App app("Converts an IncrediMail message store into one .eml file per message.", "quillbridge-cli");
+    CliOptions options;
+    DescribeOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error, out, err);
+        return status == 0 ? kExitClean : kExitUsage;
+    }
+
+    RunState state;
+    ConsoleView view(out, err, {options.events, terminal && !options.quiet}, state, StopSignalled);
+    InstallStopSignals();
+    Convert(options, view, state);
+    const bool signalled = StopSignalled();
+    RestoreStopSignals();
+    view.ShowSummary(options.outputDirectory);
+
+    if (signalled) return kExitSignalled;
+    if (view.Ended()) return kExitRunEnded;
+    return view.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
+}
+
+}  // namespace qb

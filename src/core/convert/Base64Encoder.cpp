@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/Base64Encoder.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "convert/Base64Triples.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
+namespace qb {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12-bit value, so that three bytes cost two
+// lookups.
+struct PairTable {
+    std::array<char, 2 * 4096> pairs{};
+    constexpr PairTable() {
+        for (int v = 0; v < 4096; ++v) {
+            pairs[static_cast<std::size_t>(2 * v)] = kAlphabet[v >> 6];
+            pairs[static_cast<std::size_t>(2 * v + 1)] = kAlphabet[v & 63];
+        }
+    }
+};
+constexpr PairTable kPairs;
+
+inline void EncodeTriple(const unsigned char* in, char* out) {
+    const std::uint32_t v = (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    std::memcpy(out, &kPairs.pairs[2 * (v >> 12)], 2);
+    std::memcpy(out + 2, &kPairs.pairs[2 * (v & 0xFFF)], 2);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QB_BASE64_SSSE3 1
+
+// Twelve bytes become sixteen characters at a time (the method of Mula and
+// Lemire): a shuffle puts the bytes of each triple where their four 6-bit
+// values can be cut out by two multiplications, and a second shuffle adds
+// to each value the offset of its range in the alphabet. Reads 16 bytes for
+// every 12 it encodes, so it stops while 16 are left.
+__attribute__((target("ssse3"))) std::size_t EncodeTriplesSsse3(const unsigned char* in, std::size_t count,
+                                                                 char* out) {
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i firstAndThird = _mm_set1_epi32(0x0fc0fc00);
+    const __m128i firstAndThirdShift = _mm_set1_epi32(0x04000040);
+    const __m128i secondAndFourth = _mm_set1_epi32(0x003f03f0);
+    const __m128i secondAndFourthShift = _mm_set1_epi32(0x01000010);
+    // Offsets of the ranges A-Z, a-z, 0-9 (ten entries), + and /.
+    const __m128i offsets = _mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 0, 0);
+    std::size_t used = 0;
+    for (; count - used >= 16; used += 12, out += 16) {
+        const __m128i bytes =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + used)), spread);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(bytes, firstAndThird), firstAndThirdShift);
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(bytes, secondAndFourth), secondAndFourthShift);
+        const __m128i values = _mm_or_si128(high, low);
+        // The range of each value: 0 for 0-25, 1 for 26-51, 2 to 11 for 52-61,
+        // 12 for 62 and 13 for 63.
+        __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        range = _mm_sub_epi8(range, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range)));
+    }
+    return used;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+}  // namespace
+
+std::size_t EncodeTriplesPortable(const unsigned char* in, std::size_t count, char* out) {
+    const std::size_t triples = count / 3;
+    std::size_t t = 0;
+    for (; t + 4 <= triples; t += 4) {
+        EncodeTriple(in + 3 * t, out + 4 * t);
+        EncodeTriple(in + 3 * t + 3, out + 4 * t + 4);
+        EncodeTriple(in + 3 * t + 6, out + 4 * t + 8);
+        EncodeTriple(in + 3 * t + 9, out + 4 * t + 12);
+    }
+    for (; t < triples; ++t) EncodeTriple(in + 3 * t, out + 4 * t);
+    return triples * 3;
+}
+
+std::size_t EncodeTriples(const unsigned char* in, std::size_t count, char* out) {
+    std::size_t used = 0;
+#if defined(QB_BASE64_SSSE3)
+    if (HasSsse3()) used = EncodeTriplesSsse3(in, count, out);
+#endif
+    return used + EncodeTriplesPortable(in + used, count - used, out + used / 3 * 4);
+}
+
+void Base64Encoder::Feed(const char* data, std::size_t count) {
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    if (carried_ > 0) {
+        while (carried_ < 2 && count > 0) {
+            carry_[carried_++] = *in++;
+            --count;
+        }
+        if (count == 0) return;
+        const unsigned char triple[3] = {carry_[0], carry_[1], *in++};
+        --count;
+        carried_ = 0;
+        const std::size_t at = out_.size();
+        out_.resize(at + 4);
+        EncodeTriple(triple, out_.data() + at);
+    }
+    const std::size_t at = out_.size();
+    out_.resize(at + count / 3 * 4);
+    const std::size_t used = EncodeTriples(in, count, out_.data() + at);
+    for (std::size_t k = used; k < count; ++k) carry_[carried_++] = in[k];
+}
+
+void Base64Encoder::Finish() {
+    if (carried_ == 0) return;
+    const unsigned char b0 = carry_[0];
+    const unsigned char b1 = carried_ == 2 ? carry_[1] : 0;
+    out_ += kAlphabet[b0 >> 2];
+    out_ += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    out_ += carried_ == 2 ? kAlphabet[(b1 & 15) << 2] : '=';
+    out_ += '=';
+    carried_ = 0;
+}
+
+std::string Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve(Base64Encoder::EncodedSize(bytes.size()));
+    Base64Encoder encoder(out);
+    encoder.Feed(bytes.data(), bytes.size());
+    encoder.Finish();
+    return out;
+}
+
+}  // namespace qb

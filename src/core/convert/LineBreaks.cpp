@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/LineBreaks.h"
+
+#include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qb {
+namespace {
+
+// The first CR or LF at or after `p`, or `end`.
+const char* FindLineBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n') return p;
+    }
+    return end;
+}
+
+// How many breaks are a lone CR or a lone LF (each of them grows by one
+// byte), and whether the watched byte occurs. A CR followed by an LF is a pair
+// and stays; every other CR or LF is lone. So at every position j of the
+// text, from 0 to its size, one break is lone when exactly one of "byte j is
+// an LF" and "byte j-1 is a CR" holds. That needs no branch per break: 16 or
+// 32 positions at a time are compared with the bytes at j and j-1, and the
+// lone ones are summed in byte lanes.
+struct LoneCount {
+    std::size_t lone = 0;
+    bool watchedSeen = false;
+};
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QB_LINE_BREAKS_AVX2 1
+
+// The positions from j on, 32 at a time while 32 bytes are left; returns the
+// first position not counted.
+__attribute__((target("avx2"))) std::size_t CountAvx2(const char* p, std::size_t n, std::size_t j, char watched,
+                                                      LoneCount& count) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i mark = _mm256_set1_epi8(watched);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i seen = zero;
+    while (n - j >= 32) {
+        // Each lane counts at most 255 before the lanes are summed.
+        __m256i lanes = zero;
+        for (int round = 0; round < 255 && n - j >= 32; ++round, j += 32) {
+            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
+            lanes = _mm256_sub_epi8(lanes, _mm256_xor_si256(_mm256_cmpeq_epi8(at, lf), _mm256_cmpeq_epi8(before, cr)));
+            seen = _mm256_or_si256(seen, _mm256_cmpeq_epi8(at, mark));
+        }
+        const __m256i sums = _mm256_sad_epu8(lanes, zero);
+        count.lone += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                               _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+    }
+    count.watchedSeen = count.watchedSeen || _mm256_movemask_epi8(seen) != 0;
+    return j;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+#if defined(__SSE2__)
+// The same, 16 positions at a time while 16 bytes are left.
+std::size_t CountSse2(const char* p, std::size_t n, std::size_t j, char watched, LoneCount& count) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i mark = _mm_set1_epi8(watched);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i seen = zero;
+    while (n - j >= 16) {
+        __m128i lanes = zero;
+        for (int round = 0; round < 255 && n - j >= 16; ++round, j += 16) {
+            const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 1));
+            lanes = _mm_sub_epi8(lanes, _mm_xor_si128(_mm_cmpeq_epi8(at, lf), _mm_cmpeq_epi8(before, cr)));
+            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(at, mark));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count.lone += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                      static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    count.watchedSeen = count.watchedSeen || _mm_movemask_epi8(seen) != 0;
+    return j;
+}
+#endif
+
+LoneCount CountLoneBreaks(std::string_view text, char watched) {
+    const char* const p = text.data();
+    const std::size_t n = text.size();
+    LoneCount count;
+    if (n == 0) return count;
+    count.lone = p[0] == '\n' ? 1 : 0;
+    count.watchedSeen = p[0] == watched;
+    std::size_t j = 1;
+#if defined(QB_LINE_BREAKS_AVX2)
+    if (HasAvx2()) j = CountAvx2(p, n, j, watched, count);
+#endif
+#if defined(__SSE2__)
+    j = CountSse2(p, n, j, watched, count);
+#endif
+    for (; j < n; ++j) {
+        if ((p[j] == '\n') != (p[j - 1] == '\r')) ++count.lone;
+        if (p[j] == watched) count.watchedSeen = true;
+    }
+    if (p[n - 1] == '\r') ++count.lone;  // a CR as the last byte has no LF after it
+    return count;
+}
+
+}  // namespace
+
+TextSurvey SurveyText(std::string_view text, char watched) {
+    if (text.empty()) return {};
+    const LoneCount count = CountLoneBreaks(text, watched);
+    const char last = text.back();
+    const bool needsFinalBreak = last != '\r' && last != '\n';
+    return {text.size() + count.lone + (needsFinalBreak ? 2 : 0), count.watchedSeen};
+}
+
+std::size_t CrLfSize(std::string_view text) { return SurveyText(text, '\n').crLfSize; }
+
+std::string WithCrLfLineEnds(std::string_view text) { return WithCrLfLineEnds(text, CrLfSize(text)); }
+
+std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize) {
+    if (text.empty()) return {};
+    const char last = text.back();
+    const bool needsFinalBreak = last != '\r' && last != '\n';
+    std::string out;
+    out.resize(crLfSize);
+    char* o = out.data();
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* br = FindLineBreak(p, end);
+        std::memcpy(o, p, static_cast<std::size_t>(br - p));
+        o += br - p;
+        if (br == end) break;
+        *o++ = '\r';
+        *o++ = '\n';
+        p = br + ((*br == '\r' && br + 1 < end && br[1] == '\n') ? 2 : 1);
+    }
+    if (needsFinalBreak) {
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* br = FindLineBreak(p, end);
+        lines.emplace_back(p, static_cast<std::size_t>(br - p));
+        p = br;
+        if (p < end && *p == '\r') ++p;
+        if (p < end && *p == '\n') ++p;
+    }
+    return lines;
+}
+
+}  // namespace qb

@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "files/FileLayer.h"
+#include "common/Error.h"
+
+namespace qb {
+namespace {
+
+// CreateDirectoryW's limit: MAX_PATH less room for an 8.3 file name. Longer
+// paths go through the "\\?\" form, which lifts the limit.
+constexpr std::size_t kPlainPathLimit = MAX_PATH - 12;
+// ReadFile and WriteFile count in DWORDs; larger transfers go in pieces.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+std::optional<std::wstring> Utf16FromUtf8(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    if (text.find('\0') != std::string::npos || text.size() > INT_MAX) return std::nullopt;
+    const int size = static_cast<int>(text.size());
+    // Invalid UTF-8 fails rather than becoming U+FFFD: two different names
+    // must never land on one file.
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (units <= 0) return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), units);
+    return wide;
+}
+
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return std::nullopt;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return std::nullopt;
+    full.resize(written);
+    return full;
+}
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A folder's path with a separator at its end. Windows drops blanks and
+// dots at the end of a path's last name, but not of the folders on the way
+// to a file: so the folder tested and made is the one its files go into
+// (the mailbox " Sent Items " keeps its blanks).
+std::string AsFolder(const std::string& path) {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
+    return path + '\\';
+}
+
+DWORD Attributes(const std::string& path) {
+    const auto wide = WidePath(path);
+    return wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+void CloseQuietly(void* handle) noexcept {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+}
+
+Error OpenError(const std::string& path) { return Error("Unable to open file \"" + path + "\""); }
+
+}  // namespace
+
+std::optional<std::wstring> WidePath(const std::string& path) {
+    auto wide = Utf16FromUtf8(path);
+    if (!wide || StartsWith(*wide, L"\\\\?\\") || StartsWith(*wide, L"\\\\.\\")) return wide;
+    // The limit is on the full path, which a short relative one may pass.
+    // The "\\?\" form is taken as it stands, so it gets the full path that
+    // Windows would make of the plain one.
+    auto full = FullPath(*wide);
+    if (!full || full->size() < kPlainPathLimit) return wide;
+    if (StartsWith(*full, L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
+    return L"\\\\?\\" + *full;
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = Attributes(AsFolder(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool CreateDirectoryLevel(const std::string& path) {
+    const auto wide = WidePath(AsFolder(path));
+    return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
+}
+
+InputFile::InputFile(const std::string& path) : handle_(INVALID_HANDLE_VALUE) {
+    const auto wide = WidePath(path);
+    if (!wide) throw OpenError(path);
+    // No sharing: while the file is open here nobody else can open it, and
+    // a file that another program holds open fails here.
+    handle_ =
+        CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) throw OpenError(path);
+    // Only a file on disk: no device, pipe or console behind a name.
+    if (GetFileType(handle_) != FILE_TYPE_DISK) {
+        CloseQuietly(std::exchange(handle_, INVALID_HANDLE_VALUE));
+        throw OpenError(path);
+    }
+}
+
+InputFile::~InputFile() { CloseQuietly(handle_); }
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), position_(other.position_) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly(handle_);
+        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        position_ = other.position_;
+    }
+    return *this;
+}
+
+std::int64_t InputFile::Size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size)) throw Error("Stream read error");
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
+int InputFile::SetPosition(std::int64_t position) noexcept {
+    LARGE_INTEGER target{};
+    target.QuadPart = position;
+    LARGE_INTEGER reached{};
+    // A negative target fails with ERROR_NEGATIVE_SEEK (131).
+    if (!SetFilePointerEx(handle_, target, &reached, FILE_BEGIN)) return static_cast<int>(GetLastError());
+    position_ = static_cast<std::int64_t>(reached.QuadPart);
+    return 0;
+}
+
+void InputFile::ReadExact(char* buffer, std::size_t count) {
+    while (count > 0) {
+        const DWORD wanted = static_cast<DWORD>(std::min(count, kMaxTransfer));
+        DWORD got = 0;
+        if (!ReadFile(handle_, buffer, wanted, &got, nullptr) || got == 0) throw Error("Stream read error");
+        buffer += got;
+        count -= got;
+        position_ += got;
+    }
+}
+
+std::optional<OutputFile> OutputFile::Create(const std::string& path) {
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // CREATE_ALWAYS empties a file that is there; no sharing while we write.
+    HANDLE handle =
+        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseQuietly(handle);
+        return std::nullopt;
+    }
+    return OutputFile(handle);
+}
+
+OutputFile::~OutputFile() { CloseQuietly(handle_); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly(handle_);
+        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+}
+
+void OutputFile::WriteAll(std::string_view bytes) {
+    // One call writes the whole content of any message below 1 GiB.
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+        DWORD put = 0;
+        if (!WriteFile(handle_, bytes.data(), wanted, &put, nullptr) || put == 0)
+            throw Error("Stream write error");
+        bytes.remove_prefix(put);
+    }
+}
+
+void OutputFile::Close() {
+    HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw Error("Stream write error");
+}
+
+}  // namespace qb

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "store/ColumnValue.h"
+#include "store/SqliteHandles.h"
+
+namespace qb {
+
+class StoreConnection;
+
+// A query on the store database with fixed statement lines. Open loads every
+// row of the result at once; Next and the readings then work on memory only.
+// Registers with its connection, which must outlive it.
+class StoreQuery {
+public:
+    StoreQuery(std::string name, std::vector<std::string> lines, StoreConnection& connection);
+    ~StoreQuery();
+    StoreQuery(const StoreQuery&) = delete;
+    StoreQuery& operator=(const StoreQuery&) = delete;
+
+    // Runs the statement with the current parameter values and loads all its
+    // rows; the first row becomes current. Connects and begins the
+    // connection's transaction first when needed. Does nothing when open.
+    // Throws Error with SQLite's message (or an invalid date or time message)
+    // and is then closed.
+    void Open();
+    // Releases the rows and the statement. Does nothing when closed.
+    void Close() noexcept;
+    bool Active() const noexcept { return active_; }
+
+    // Gives the named parameter (":name" in the lines) a text value, used from
+    // the next Open on. Throws Error when the lines have no such parameter.
+    void SetParamText(std::string_view name, std::string value);
+
+    std::int32_t RowCount() const noexcept;
+    bool PastLast() const noexcept;
+    void Next() noexcept;
+
+    // The named column of the current row (the name compared without regard
+    // to the case of a to z). Throw Error when there is no such column or the
+    // value cannot be read so.
+    std::string ReadText(std::string_view column) const;
+    std::int32_t ReadInteger(std::string_view column) const;
+
+    const std::string& Name() const noexcept { return name_; }
+
+private:
+    struct Parameter {
+        std::string name;
+        std::optional<std::string> value;
+    };
+
+    StatementHandle Prepare(sqlite3* db) const;
+    void Bind(sqlite3* db, sqlite3_stmt* statement) const;
+    void TakeColumns(sqlite3_stmt* statement, bool haveRow);
+    std::size_t ColumnIndex(std::string_view column) const;
+    const Value& CurrentValue(std::size_t column) const;
+
+    std::string name_;
+    std::string sql_;                     // positional "?" in place of ":name"
+    std::vector<std::size_t> positions_;  // parameter index of each "?"
+    std::vector<Parameter> parameters_;
+    StoreConnection& connection_;
+
+    bool active_ = false;
+    StatementHandle statement_;
+    std::vector<Column> columns_;
+    std::unordered_map<std::string, std::size_t> columnByName_;  // upper-cased names
+    std::vector<Value> values_;  // row after row
+    std::size_t rowCount_ = 0;
+    std::size_t current_ = 0;
+    bool pastLast_ = true;
+};
+
+}  // namespace qb
