@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "files/FileFaults.h"
+#include "files/FileLayer.h"
+
+namespace qb {
+
+// The file system as one run sees it: every file a run opens, creates or
+// removes goes through the object given to it, so that a test can inject
+// faults into one run without touching any other. Safe to use from several
+// threads at once.
+class FileSystem {
+public:
+    bool DirectoryExists(const std::string& path) const;
+    // Something that is not a directory exists at the path.
+    bool FileExists(const std::string& path) const;
+    // Creates one directory level; false when that fails.
+    bool CreateDirectoryLevel(const std::string& path) const;
+    // Throws Error "Unable to open file "<path>"" when the file is missing,
+    // is a directory or cannot be opened. Never creates anything.
+    InputFile OpenForReading(const std::string& path);
+    // Created, or emptied when it exists; nothing when that fails.
+    std::optional<OutputFile> CreateForWriting(const std::string& path);
+    // Moves `from` to `to`, replacing a file there; false when that fails.
+    bool Rename(const std::string& from, const std::string& to) const;
+    // Removes a file; false when that fails.
+    bool Remove(const std::string& path) const;
+
+    // The faults this object injects into the files it opens (tests only).
+    FileFaults& Faults() noexcept { return faults_; }
+
+private:
+    FileFaults faults_;
+};
+
+}  // namespace qb
