@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imap/Command.h"
+
+#include "imap/ImapValues.h"
+
+namespace qb::imap {
+
+Command& Command::Text(std::string_view text) {
+    if (pieces_.empty() || pieces_.back().isLiteral) pieces_.emplace_back();
+    pieces_.back().text.append(text);
+    return *this;
+}
+
+Command& Command::String(std::string_view value) {
+    if (const std::optional<std::string> quoted = Quoted(value)) return Text(*quoted);
+    copies_.push_back(std::make_unique<std::string>(value));
+    return Literal(*copies_.back());
+}
+
+Command& Command::Literal(std::string_view bytes) {
+    Piece piece;
+    piece.literal = bytes;
+    piece.isLiteral = true;
+    pieces_.push_back(std::move(piece));
+    return *this;
+}
+
+}  // namespace qb::imap

@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imap/ImapSession.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/AsciiCase.h"
+#include "common/Error.h"
+#include "convert/Base64Encoder.h"
+#include "imap/ImapValues.h"
+
+namespace qb::imap {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The words of a CAPABILITY list ("IMAP4rev1 LITERAL+ UIDPLUS"), upper-cased.
+std::set<std::string> CapabilityWords(std::string_view list) {
+    std::set<std::string> words;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t blank = std::min(list.find(' ', at), list.size());
+        if (blank > at) words.insert(UpperAscii(list.substr(at, blank - at)));
+        at = blank + 1;
+    }
+    return words;
+}
+
+std::string ServerText(const Response& response) {
+    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
+}
+
+}  // namespace
+
+ImapSession::ImapSession(CurlStream stream, std::string host)
+    : stream_(std::move(stream)), host_(std::move(host)), lastProgress_(Clock::now()) {}
+
+ImapSession::~ImapSession() = default;
+
+std::unique_ptr<ImapSession> ImapSession::Open(const ImapAccount& account, OpenFailure& failure) {
+    CurlStream::Failure connectFailure{ConnectFailure::Unreachable, ""};
+    CurlStream stream(account.endpoint, connectFailure);
+    if (!stream.Connected()) {
+        failure.kind = connectFailure.kind == ConnectFailure::Untrusted ? OpenFailure::Kind::Untrusted
+                                                                         : OpenFailure::Kind::Unreachable;
+        failure.message = connectFailure.message;
+        return nullptr;
+    }
+    std::unique_ptr<ImapSession> session(new ImapSession(std::move(stream), account.endpoint.host));
+    try {
+        // curl has read the greeting and asked CAPABILITY once; asked again,
+        // the answer comes to us.
+        session->AskCapabilities();
+        if (!session->LogIn(account, failure)) return nullptr;
+        // Servers list more once the user is known (Dovecot: MULTIAPPEND,
+        // UIDPLUS).
+        session->AskCapabilities();
+    } catch (const Error& error) {
+        failure.kind = session->Lost() ? OpenFailure::Kind::Unreachable : OpenFailure::Kind::Unusable;
+        failure.message = error.message();
+        return nullptr;
+    }
+    return session;
+}
+
+void ImapSession::AskCapabilities() {
+    const Completion done = Run(Command("CAPABILITY"));
+    if (!done.Ok()) throw Error("The server " + host_ + " refused CAPABILITY: " + ServerText(done.tagged));
+    capabilities_.clear();
+    for (const Response& response : done.untagged) {
+        if (response.text == "CAPABILITY") {
+            const std::set<std::string> words = CapabilityWords(response.data);
+            capabilities_.insert(words.begin(), words.end());
+        }
+    }
+    if (!Has("IMAP4REV1") && !Has("IMAP4REV2")) {
+        throw Error("The server " + host_ + " does not speak IMAP4rev1");
+    }
+}
+
+bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
+    Completion done;
+    if (!account.oauth2Token.empty()) {
+        if (!Has("AUTH=XOAUTH2")) {
+            failure = {OpenFailure::Kind::Unusable,
+                       "The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)"};
+            return false;
+        }
+        const std::string response =
+            Base64Encode("user=" + account.user + "\x01" "auth=Bearer " + account.oauth2Token + "\x01\x01");
+        Command command("AUTHENTICATE XOAUTH2");
+        if (Has("SASL-IR")) {
+            command.Text(" " + response);
+            done = Run(std::move(command));
+        } else {
+            // The response goes after the server's "+"; see Handle for the
+            // challenge that a refusal brings.
+            done = Run(std::move(command), response + "\r\n");
+        }
+    } else {
+        if (Has("LOGINDISABLED")) {
+            failure = {OpenFailure::Kind::Unusable,
+                       "The server " + host_ + " takes no password over this connection (LOGINDISABLED)"};
+            return false;
+        }
+        Command command("LOGIN ");
+        command.String(account.user).Text(" ").String(account.password);
+        done = Run(std::move(command));
+    }
+    if (done.Ok()) return true;
+    failure = {OpenFailure::Kind::Refused,
+               "The server " + host_ + " refused the login of " + account.user + ": " + ServerText(done.tagged)};
+    return false;
+}
+
+std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Command& command) const {
+    std::vector<Part> parts;
+    std::string text = std::move(tag) + " ";
+    const bool literalPlus = Has("LITERAL+");
+    for (const Command::Piece& piece : command.Pieces()) {
+        if (!piece.isLiteral) {
+            text += piece.text;
+            continue;
+        }
+        text += "{" + std::to_string(piece.literal.size()) + (literalPlus ? "+}\r\n" : "}\r\n");
+        parts.push_back({std::move(text), {}, false, false});
+        text.clear();
+        parts.push_back({{}, piece.literal, true, !literalPlus});
+    }
+    text += "\r\n";
+    parts.push_back({std::move(text), {}, false, false});
+    return parts;
+}
+
+std::string ImapSession::Start(Command command) { return Start(std::move(command), std::nullopt); }
+
+std::string ImapSession::Start(Command command, std::optional<std::string> answer) {
+    std::string tag = "Q" + std::to_string(nextTag_++);
+    Outgoing outgoing;
+    outgoing.tag = tag;
+    outgoing.command = std::make_unique<Command>(std::move(command));
+    outgoing.parts = Render(tag, *outgoing.command);
+    if (answer) outgoing.parts.push_back({std::move(*answer), {}, false, true});
+    sending_.push_back(std::move(outgoing));
+    outstanding_.push_back(tag);
+    SendReady();
+    return tag;
+}
+
+void ImapSession::SendReady() {
+    try {
+        while (!sending_.empty()) {
+            Outgoing& out = sending_.front();
+            if (out.part == out.parts.size()) {
+                sending_.pop_front();
+                continue;
+            }
+            const Part& part = out.parts[out.part];
+            if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
+            const std::string_view bytes = part.Bytes().substr(out.offset);
+            const std::size_t sent = bytes.empty() ? 0 : stream_.SendSome(bytes);
+            if (sent == 0 && !bytes.empty()) return;
+            lastProgress_ = Clock::now();
+            out.offset += sent;
+            if (out.offset == part.Bytes().size()) {
+                if (part.afterContinuation) continuationGranted_ = false;
+                ++out.part;
+                out.offset = 0;
+            }
+        }
+    } catch (const Error& error) {
+        Lose(error.message());
+    }
+}
+
+void ImapSession::ReceiveReady() {
+    char buffer[64 * 1024];
+    for (;;) {
+        std::size_t received = 0;
+        try {
+            received = stream_.ReceiveSome(buffer, sizeof buffer);
+        } catch (const Error& error) {
+            Lose(error.message());
+        }
+        if (received == 0) break;
+        lastProgress_ = Clock::now();
+        reader_.Feed(std::string_view(buffer, received));
+        while (std::optional<Response> response = reader_.Next()) Handle(std::move(*response));
+    }
+}
+
+void ImapSession::Handle(Response response) {
+    switch (response.kind) {
+    case Response::Kind::Continuation:
+        if (!sending_.empty() && sending_.front().part < sending_.front().parts.size() &&
+            sending_.front().parts[sending_.front().part].afterContinuation) {
+            continuationGranted_ = true;
+        } else {
+            // A challenge nobody waits for (a refused XOAUTH2 token sends its
+            // reason as one): an empty answer lets the command end.
+            SendNow("\r\n");
+        }
+        return;
+    case Response::Kind::Untagged:
+        if (response.status == "BYE") Lose("The server " + host_ + " ended the connection: " + ServerText(response));
+        untagged_.push_back(std::move(response));
+        return;
+    case Response::Kind::Tagged:
+        Deliver(std::move(response));
+        return;
+    }
+}
+
+void ImapSession::Deliver(Response tagged) {
+    const auto at = std::find(outstanding_.begin(), outstanding_.end(), tagged.tag);
+    if (at == outstanding_.end()) {
+        throw Error("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
+    }
+    outstanding_.erase(at);
+    // A command refused while it waits to send a literal is over: what is
+    // left of it is not sent.
+    for (auto out = sending_.begin(); out != sending_.end(); ++out) {
+        if (out->tag == tagged.tag) {
+            sending_.erase(out);
+            continuationGranted_ = false;
+            break;
+        }
+    }
+    completed_.push_back({std::move(tagged), std::move(untagged_)});
+    untagged_.clear();
+}
+
+std::vector<Completion> ImapSession::Progress(milliseconds wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    for (;;) {
+        SendReady();
+        ReceiveReady();
+        if (!completed_.empty()) break;
+        if (Idle()) break;
+        const Clock::time_point now = Clock::now();
+        if (now - lastProgress_ > responseTimeout_) {
+            Lose("The server " + host_ + " did not answer for " +
+                 std::to_string(responseTimeout_.count() / 1000) + " s");
+        }
+        if (now >= deadline) break;
+        const bool wantToSend = !sending_.empty();
+        const milliseconds left =
+            std::chrono::duration_cast<milliseconds>(std::min(deadline, lastProgress_ + responseTimeout_) - now);
+        stream_.Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
+    }
+    std::vector<Completion> done(std::make_move_iterator(completed_.begin()),
+                                 std::make_move_iterator(completed_.end()));
+    completed_.clear();
+    return done;
+}
+
+Completion ImapSession::Run(Command command, std::optional<std::string> answer) {
+    const std::string tag = Start(std::move(command), std::move(answer));
+    for (;;) {
+        for (auto at = completed_.begin(); at != completed_.end(); ++at) {
+            if (at->tagged.tag == tag) {
+                Completion done = std::move(*at);
+                completed_.erase(at);
+                return done;
+            }
+        }
+        // Progress hands back what it completed; keep the others for later.
+        std::vector<Completion> more = Progress(responseTimeout_);
+        for (Completion& done : more) completed_.push_back(std::move(done));
+    }
+}
+
+std::optional<char> ImapSession::Delimiter() {
+    const Completion done = Run(Command("LIST \"\" \"\""));
+    if (!done.Ok()) throw Error("The server " + host_ + " refused LIST: " + ServerText(done.tagged));
+    for (const Response& response : done.untagged) {
+        if (response.text != "LIST") continue;
+        const std::vector<Value> values = ParseValues(response.data);
+        if (values.size() >= 2 && values[1].type == Value::Type::String && values[1].text.size() == 1) {
+            return values[1].text[0];
+        }
+        if (values.size() >= 2 && values[1].type == Value::Type::Nil) return std::nullopt;
+    }
+    throw Error("The server " + host_ + " did not tell its hierarchy delimiter");
+}
+
+void ImapSession::SendNow(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t sent = 0;
+        try {
+            sent = stream_.SendSome(bytes);
+        } catch (const Error& error) {
+            Lose(error.message());
+        }
+        bytes.remove_prefix(sent);
+        if (sent == 0 && !stream_.Wait(true, responseTimeout_)) Lose("The server " + host_ + " takes nothing more");
+    }
+}
+
+void ImapSession::Lose(const std::string& message) {
+    lost_ = true;
+    stream_.Close();
+    throw Error(message);
+}
+
+void ImapSession::Logout() noexcept {
+    if (!lost_ && stream_.Connected()) {
+        try {
+            // Waits briefly: the connection closes with the session anyway.
+            responseTimeout_ = std::min(responseTimeout_, milliseconds(5000));
+            const std::string tag = Start(Command("LOGOUT"));
+            const Clock::time_point deadline = Clock::now() + responseTimeout_;
+            while (!Idle() && Clock::now() < deadline) Progress(milliseconds(200));
+        } catch (const Error&) {
+            // The BYE of LOGOUT, or a connection already gone: either way it ends.
+        }
+    }
+    stream_.Close();
+}
+
+}  // namespace qb::imap
