@@ -4,14 +4,13 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
-#include <new>
 #include <string>
 
 #include "cli/ConsoleView.h"
 #include "cli/StopSignals.h"
-#include "run/ConvertStore.h"
+#include "common/ErrorText.h"
 #include "files/PathNames.h"
-#include "common/Error.h"
+#include "run/ConvertStore.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -58,15 +57,12 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
 // Runs the conversion; an error that ends the run is shown, not thrown.
 void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
     StoreComponents store;
-    try {
-        ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state,
-                     std::chrono::milliseconds(options.pauseMs));
-    } catch (const Error& error) {
-        view.ShowFailure(error.message());
-    } catch (const std::bad_alloc&) {
-        view.ShowFailure("Out of memory");
-    } catch (const std::exception& error) {
-        view.ShowFailure(error.what());
+    RunOptions run;
+    run.pause = std::chrono::milliseconds(options.pauseMs);
+    if (auto failure = ErrorTextOf([&] {
+            ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state, FileOutput{}, run);
+        })) {
+        view.ShowFailure(*failure);
     }
 }
 

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the file layer does alike on every system: the injected faults.
+#include "files/FileLayer.h"
+
+#include "files/FaultBudget.h"
+
+namespace qb {
+
+OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string& path)
+    : handle_(std::move(handle)), faults_(faults) {
+    if (faults_ && faults_->writeFault) {
+        const std::string& suffix = faults_->writeFault->pathSuffix;
+        underWriteFault_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+}
+
+std::size_t OutputFile::WritableBytes(std::size_t count) const noexcept {
+    if (!faults_) return count;
+    if (underWriteFault_) {
+        const std::int64_t left = faults_->writeFault->bytesBeforeFailure - size_;
+        if (left <= 0) return 0;
+        count = std::min<std::size_t>(count, static_cast<std::size_t>(left));
+    }
+    return TakeFromBudget(faults_->writableBytes, count);
+}
+
+}  // namespace qb

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/FileSystem.h"
+
+namespace qb {
+
+bool FileSystem::DirectoryExists(const std::string& path) const { return qb::DirectoryExists(path); }
+
+bool FileSystem::FileExists(const std::string& path) const { return qb::FileExists(path); }
+
+bool FileSystem::CreateDirectoryLevel(const std::string& path) const { return qb::CreateDirectoryLevel(path); }
+
+InputFile FileSystem::OpenForReading(const std::string& path) { return InputFile(path, &faults_); }
+
+std::optional<OutputFile> FileSystem::CreateForWriting(const std::string& path) {
+    return OutputFile::Create(path, &faults_);
+}
+
+bool FileSystem::Rename(const std::string& from, const std::string& to) const { return RenameFile(from, to); }
+
+bool FileSystem::Remove(const std::string& path) const { return RemoveFile(path); }
+
+}  // namespace qb
