@@ -13,7 +13,7 @@ Command& Command::Text(std::string_view text) {
 
 Command& Command::String(std::string_view value) {
     if (const std::optional<std::string> quoted = Quoted(value)) return Text(*quoted);
-    copies_.push_back(std::make_unique<std::string>(value));
+    copies_.push_back(std::make_shared<const std::string>(value));
     return Literal(*copies_.back());
 }
 

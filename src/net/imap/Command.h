@@ -36,9 +36,9 @@ public:
 
 private:
     std::vector<Piece> pieces_;
-    // Copies of strings that had to become literals; a deque-like list so
-    // that the views into them stay valid as it grows.
-    std::vector<std::unique_ptr<std::string>> copies_;
+    // Copies of strings that had to become literals, shared by the copies of
+    // the command, so that the views into them stay valid.
+    std::vector<std::shared_ptr<const std::string>> copies_;
 };
 
 }  // namespace qb::imap

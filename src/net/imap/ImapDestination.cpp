@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imap/ImapDestination.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "common/AsciiCase.h"
+#include "common/Error.h"
+#include "imap/ImapValues.h"
+#include "imap/ModifiedUtf7.h"
+#include "imap/Reconnect.h"
+
+namespace qb::imap {
+namespace {
+
+std::string ServerText(const Response& response) {
+    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
+}
+
+std::vector<std::string> PrefixLevels(const std::string& prefix) {
+    std::vector<std::string> levels;
+    std::size_t at = 0;
+    while (at <= prefix.size()) {
+        const std::size_t slash = std::min(prefix.find('/', at), prefix.size());
+        if (slash > at) levels.push_back(prefix.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return levels;
+}
+
+bool SleepFor(std::chrono::milliseconds delay) {
+    std::this_thread::sleep_for(delay);
+    return true;
+}
+
+}  // namespace
+
+ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options, UploadJournal& journal,
+                                 const StoreLayout& store, FileSystem& files)
+    : account_(account),
+      options_(options),
+      journal_(journal),
+      context_{account, options, journal, store, files, board_} {}
+
+ImapDestination::~ImapDestination() {
+    if (!closed_) Abandon();
+}
+
+void ImapDestination::EnsureSession() {
+    if (session_ && !session_->Lost()) return;
+    session_.reset();
+    session_ = OpenSession(account_, options_, lostBecause_, journal_.Path(), SleepFor);
+    lostBecause_.clear();
+}
+
+Completion ImapDestination::Ask(const std::function<Command()>& command) {
+    for (;;) {
+        EnsureSession();
+        try {
+            return session_->Run(command());
+        } catch (const Error& error) {
+            if (!session_->Lost()) throw;
+            // Made again with the delays of OpenSession, which throws when
+            // that fails.
+            lostBecause_ = error.message();
+        }
+    }
+}
+
+// The folder's name: the prefix's levels and the mailbox name, joined by the
+// server's delimiter, each in modified UTF-7. A delimiter inside the mailbox
+// name becomes "_", so that the mailbox stays one folder.
+std::optional<std::string> ImapDestination::ServerName(const std::string& mailbox) const {
+    std::vector<std::string> levels = PrefixLevels(options_.prefix);
+    std::string name = mailbox;
+    if (delimiter_) std::replace(name.begin(), name.end(), *delimiter_, '_');
+    levels.push_back(std::move(name));
+    std::string joined;
+    for (const std::string& level : levels) {
+        const std::optional<std::string> encoded = EncodeMailboxName(level);
+        if (!encoded) return std::nullopt;
+        if (!joined.empty()) joined += delimiter_.value_or('_');
+        joined += *encoded;
+    }
+    return joined;
+}
+
+// Makes the folder when the server does not list it, and subscribes to it,
+// so that mail programs show it; the server's refusal, or "".
+std::string ImapDestination::MakeFolder(const std::string& name) {
+    const Completion listed = Ask([&] { return Command("LIST \"\" ").String(name); });
+    const bool exists = listed.Ok() && std::any_of(listed.untagged.begin(), listed.untagged.end(),
+                                                   [](const Response& response) { return response.text == "LIST"; });
+    if (!exists) {
+        const Completion created = Ask([&] { return Command("CREATE ").String(name); });
+        if (!created.Ok() && UpperAscii(created.tagged.code) != "ALREADYEXISTS") return ServerText(created.tagged);
+    }
+    // A folder that cannot be subscribed to still takes the mail.
+    Ask([&] { return Command("SUBSCRIBE ").String(name); });
+    return "";
+}
+
+std::optional<std::string> ImapDestination::BeginMailbox(const std::string& mailbox) {
+    if (const auto known = folders_.find(mailbox); known != folders_.end()) {
+        current_ = &known->second;
+        if (current_->refusal.empty()) return std::nullopt;
+        return current_->refusal;
+    }
+    if (!session_) {
+        // The first connection: a login refused or a certificate not trusted
+        // ends the run here, before anything is stored.
+        EnsureSession();
+        delimiter_ = session_->Delimiter();
+    }
+    Folder& folder = folders_[mailbox];
+    current_ = &folder;
+    if (!prefixMade_) {
+        std::string made;
+        for (const std::string& level : PrefixLevels(options_.prefix)) {
+            const std::optional<std::string> encoded = EncodeMailboxName(level);
+            if (!encoded) throw Error("The folder prefix \"" + options_.prefix + "\" is not UTF-8");
+            made += (made.empty() ? "" : std::string(1, delimiter_.value_or('_'))) + *encoded;
+            const std::string refusal = MakeFolder(made);
+            if (!refusal.empty()) {
+                throw Error("The server " + account_.endpoint.host + " refused the folder \"" + made + "\": " + refusal);
+            }
+        }
+        prefixMade_ = true;
+    }
+    const std::optional<std::string> name = ServerName(mailbox);
+    if (!name) {
+        folder.refusal = "Mailbox name \"" + mailbox + "\" is not UTF-8, which an IMAP folder name must be";
+        return folder.refusal;
+    }
+    if (const std::string refusal = MakeFolder(*name); !refusal.empty()) {
+        folder.refusal = "Mailbox name \"" + mailbox + "\": the server refused the folder \"" + *name + "\": " + refusal;
+        return folder.refusal;
+    }
+    folder.name = *name;
+    folder.worker = &WorkerForNewFolder();
+    return std::nullopt;
+}
+
+FolderWorker& ImapDestination::WorkerForNewFolder() {
+    if (workers_.size() < static_cast<std::size_t>(std::max(1, options_.connections))) {
+        workers_.push_back(std::make_unique<FolderWorker>(context_));
+        return *workers_.back();
+    }
+    return **std::min_element(workers_.begin(), workers_.end(),
+                              [](const auto& a, const auto& b) { return a->Load() < b->Load(); });
+}
+
+bool ImapDestination::HasRoomFor(std::size_t size) const {
+    const std::lock_guard lock(board_.mutex);
+    if (board_.bytesInFlight == 0) return true;
+    return board_.bytesInFlight + size <= std::max(options_.byteBudget, 3 * std::max(largestMessage_, size));
+}
+
+void ImapDestination::Submit(OutgoingMessage message) {
+    if (current_ == nullptr || current_->worker == nullptr) throw Error("A message came for no folder");
+    auto job = std::make_shared<UploadJob>();
+    job->bytes = message.text.size();
+    job->folder = current_->name;
+    job->message = std::move(message);
+    largestMessage_ = std::max(largestMessage_, job->bytes);
+    {
+        const std::lock_guard lock(board_.mutex);
+        board_.bytesInFlight += job->bytes;
+    }
+    submitted_.push_back(job);
+    current_->worker->Add(std::move(job));
+}
+
+std::optional<Delivery> ImapDestination::TakeCompleted(bool wait) {
+    if (submitted_.empty()) return std::nullopt;
+    UploadJob& head = *submitted_.front();
+    {
+        std::unique_lock lock(board_.mutex);
+        if (!head.done && !wait) return std::nullopt;
+        board_.changed.wait(lock, [&] { return head.done; });
+    }
+    Delivery delivery = std::move(head.delivery);
+    submitted_.pop_front();
+    return delivery;
+}
+
+void ImapDestination::StopWorkers(bool abandon) noexcept {
+    // All are told first, so that they finish side by side.
+    for (const auto& worker : workers_) worker->RequestStop(abandon);
+    for (const auto& worker : workers_) worker->Join();
+    workers_.clear();
+}
+
+void ImapDestination::Finish() {
+    closed_ = true;
+    StopWorkers(false);
+    if (session_) session_->Logout();
+    session_.reset();
+    journal_.Sync();
+}
+
+void ImapDestination::Abandon() noexcept {
+    closed_ = true;
+    StopWorkers(true);
+    submitted_.clear();
+    if (session_) session_->Logout();
+    session_.reset();
+    journal_.Sync();
+}
+
+}  // namespace qb::imap

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imap/UploadJournal.h"
+
+#include <charconv>
+#include <optional>
+
+#include "common/Error.h"
+
+namespace qb::imap {
+namespace {
+
+constexpr std::string_view kFirstLine = "quillbridge imap journal 1";
+
+// A name as one word of a line: bytes outside printable ASCII, the blank and
+// "%" as %XX.
+std::string Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '%') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Unescaped(std::string_view word) {
+    std::string out;
+    for (std::size_t at = 0; at < word.size(); ++at) {
+        if (word[at] != '%') {
+            out += word[at];
+            continue;
+        }
+        unsigned value = 0;
+        if (at + 2 >= word.size()) return std::nullopt;
+        const auto [end, error] = std::from_chars(word.data() + at + 1, word.data() + at + 3, value, 16);
+        if (error != std::errc() || end != word.data() + at + 3) return std::nullopt;
+        out += static_cast<char>(value);
+        at += 2;
+    }
+    return out;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at <= line.size()) {
+        const std::size_t blank = std::min(line.find(' ', at), line.size());
+        words.push_back(line.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return words;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view word, Number& value, int base = 10) {
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value, base);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+std::string Hex(std::uint64_t value) {
+    char text[17];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, 16);
+    return std::string(text, end);
+}
+
+std::string RecordLine(std::string_view kind, const MessageKey& key, const Fingerprint& fingerprint) {
+    return std::string(kind) + " " + Escaped(key.mailbox) + " " + std::to_string(key.number) + " " +
+           Hex(key.textHash) + " " + std::to_string(fingerprint.size) + " " + Hex(fingerprint.messageIdHash);
+}
+
+}  // namespace
+
+std::uint64_t HashOf(std::string_view bytes) noexcept {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+UploadJournal::UploadJournal(const std::string& path, const std::string& identity)
+    : path_(path), file_(path, content_) {
+    Read(content_, identity);
+    content_.clear();
+    content_.shrink_to_fit();
+}
+
+UploadJournal::~UploadJournal() { file_.Sync(); }
+
+void UploadJournal::Read(const std::string& content, const std::string& identity) {
+    const std::string header = std::string(kFirstLine) + " " + Escaped(identity) + "\n";
+    if (content.empty()) {
+        file_.Append(header);
+        return;
+    }
+    if (content.compare(0, header.size(), header) != 0) {
+        if (content.compare(0, kFirstLine.size(), kFirstLine) != 0) {
+            throw Error("The file \"" + path_ + "\" is not an upload journal of this program");
+        }
+        const std::string_view first(content.data(), content.find('\n'));
+        const std::string other = Unescaped(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
+        throw Error("The journal \"" + path_ + "\" records the uploads of " + other + ", not of " + identity +
+                    ": give another --journal");
+    }
+    std::size_t at = header.size();
+    while (at < content.size()) {
+        const std::size_t end = content.find('\n', at);
+        Apply(content.substr(at, end - at));
+        at = end + 1;
+    }
+}
+
+// A line that does not parse is passed over: the journal only ever holds
+// lines this program wrote, and one it cannot read records nothing.
+void UploadJournal::Apply(const std::string& line) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() < 6) return;
+    const bool stored = words[0] == "stored";
+    if (!stored && words[0] != "sending") return;
+    MessageKey key;
+    Fingerprint fingerprint;
+    const std::optional<std::string> mailbox = Unescaped(words[1]);
+    if (!mailbox || !ParseNumber(words[2], key.number) || !ParseNumber(words[3], key.textHash, 16) ||
+        !ParseNumber(words[4], fingerprint.size) || !ParseNumber(words[5], fingerprint.messageIdHash, 16)) {
+        return;
+    }
+    key.mailbox = *mailbox;
+    Note(key, stored ? State::Stored : State::Sending, fingerprint);
+}
+
+void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint) {
+    Entry& entry = entries_[{key.mailbox, key.number}];
+    if (entry.state == State::Stored) --storedCounts_[{key.mailbox, entry.fingerprint}];
+    entry = {key.textHash, state, fingerprint};
+    if (state == State::Stored) ++storedCounts_[{key.mailbox, fingerprint}];
+}
+
+UploadJournal::State UploadJournal::StateOf(const MessageKey& key) const {
+    const std::lock_guard lock(mutex_);
+    const auto at = entries_.find({key.mailbox, key.number});
+    if (at == entries_.end() || at->second.textHash != key.textHash) return State::New;
+    return at->second.state;
+}
+
+void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Fingerprint>>& messages) {
+    std::string lines;
+    for (const auto& [key, fingerprint] : messages) lines += RecordLine("sending", key, fingerprint) + "\n";
+    const std::lock_guard lock(mutex_);
+    file_.Append(lines);
+    for (const auto& [key, fingerprint] : messages) Note(key, State::Sending, fingerprint);
+}
+
+void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& fingerprint, std::uint32_t uidValidity,
+                                 std::uint32_t uid) {
+    const std::string line = RecordLine("stored", key, fingerprint) + " " + std::to_string(uidValidity) + " " +
+                             std::to_string(uid) + "\n";
+    const std::lock_guard lock(mutex_);
+    file_.Append(line);
+    Note(key, State::Stored, fingerprint);
+}
+
+int UploadJournal::StoredCount(const std::string& mailbox, const Fingerprint& fingerprint) const {
+    const std::lock_guard lock(mutex_);
+    const auto at = storedCounts_.find({mailbox, fingerprint});
+    return at == storedCounts_.end() ? 0 : at->second;
+}
+
+void UploadJournal::Sync() noexcept {
+    const std::lock_guard lock(mutex_);
+    file_.Sync();
+}
+
+}  // namespace qb::imap

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qb::imap {
+
+// How an upload goes.
+struct UploadOptions {
+    // Connections that append, each working its own folders; one more asks
+    // for the folders.
+    int connections = 4;
+    // The folder that takes the mailboxes, levels parted by "/" (UTF-8);
+    // empty: the mailboxes go to the top level.
+    std::string prefix;
+    // The waits before each new try when a connection was lost; when they
+    // are used up the upload ends.
+    std::vector<std::chrono::milliseconds> reconnectDelays{std::chrono::seconds(1), std::chrono::seconds(2),
+                                                           std::chrono::seconds(4), std::chrono::seconds(8)};
+    // How long the server may stay silent while a command waits for it.
+    std::chrono::milliseconds responseTimeout = std::chrono::seconds(120);
+    // MULTIAPPEND batches, where the server offers it with LITERAL+.
+    bool multiAppend = true;
+    std::size_t batchMessages = 64;
+    std::size_t batchBytes = std::size_t{8} << 20;
+    // What the messages in flight may hold together, unless three times
+    // the largest message is more.
+    std::size_t byteBudget = std::size_t{64} << 20;
+};
+
+}  // namespace qb::imap
