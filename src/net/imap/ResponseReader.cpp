@@ -80,9 +80,12 @@ std::optional<Response> ResponseReader::Next() {
         if (lineEnd + 1 - start_ > limit_) {
             throw Error("The server sent a response of more than " + std::to_string(limit_) + " bytes");
         }
-        const std::string_view line = WithoutLineEnd(std::string_view(buffer_).substr(from, lineEnd + 1 - from));
+        const std::size_t lineStart = start_ + lineStart_;
+        const std::string_view line =
+            WithoutLineEnd(std::string_view(buffer_).substr(lineStart, lineEnd + 1 - lineStart));
         if (const std::optional<std::size_t> literal = AnnouncedLiteral(line, limit_)) {
             scanned_ = lineEnd + 1 + *literal - start_;
+            lineStart_ = scanned_;
             if (scanned_ > limit_) {
                 throw Error("The server sent a response of more than " + std::to_string(limit_) + " bytes");
             }
@@ -91,6 +94,7 @@ std::optional<Response> ResponseReader::Next() {
         std::string raw = buffer_.substr(start_, lineEnd + 1 - start_);
         start_ = lineEnd + 1;
         scanned_ = 0;
+        lineStart_ = 0;
         // Keeps the buffer from growing with everything ever received.
         if (start_ > 64 * 1024 && start_ * 2 > buffer_.size()) {
             buffer_.erase(0, start_);

@@ -54,7 +54,8 @@ public:
 private:
     std::string buffer_;
     std::size_t start_ = 0;  // where the next response begins
-    std::size_t scanned_ = 0;  // how far from start_ the end was looked for
+    std::size_t scanned_ = 0;    // how far from start_ the end was looked for
+    std::size_t lineStart_ = 0;  // where, from start_, the line being read begins
     std::size_t limit_;
 };
 

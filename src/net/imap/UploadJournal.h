@@ -78,8 +78,8 @@ private:
 
     std::string path_;
     mutable std::mutex mutex_;
+    std::string content_;  // only while opening; before file_, which fills it
     JournalFile file_;
-    std::string content_;  // only while opening
     std::map<std::pair<std::string, std::int32_t>, Entry> entries_;
     std::map<std::pair<std::string, Fingerprint>, int> storedCounts_;
 };

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "imap/UploadFixture.h"
+
+#include "common/Error.h"
+#include "convert/LineBreaks.h"
+#include "imap/ImapDestination.h"
+#include "imap/UploadJournal.h"
+#include "run/ConvertStore.h"
+#include "support/OpenFiles.h"
+
+namespace qb::test {
+
+imap::ImapAccount UploadFixture::TlsAccount() const {
+    imap::ImapAccount account;
+    account.endpoint.tls = true;
+    account.endpoint.host = "localhost";
+    account.endpoint.port = server.ImapsPort();
+    account.endpoint.extraCaPem = ReadFile(server.CaFile());
+    account.user = server.User();
+    account.password = server.Password();
+    return account;
+}
+
+imap::ImapAccount UploadFixture::PlainAccount() const {
+    imap::ImapAccount account = TlsAccount();
+    account.endpoint.tls = false;
+    account.endpoint.host = "127.0.0.1";
+    account.endpoint.port = server.ImapPort();
+    return account;
+}
+
+imap::UploadOptions UploadFixture::QuickOptions() {
+    imap::UploadOptions options;
+    options.reconnectDelays = {std::chrono::milliseconds(100), std::chrono::milliseconds(200)};
+    options.responseTimeout = std::chrono::seconds(20);
+    return options;
+}
+
+std::string UploadFixture::Upload(const imap::ImapAccount& account) {
+    view.calls.clear();
+    descriptorsBefore_ = OpenDescriptorCount();
+    threadsBefore_ = ThreadCount();
+    StoreComponents store;
+    RunState state;
+    FileSystem files;
+    RunOptions run;
+    run.pause = std::chrono::milliseconds(0);
+    run.files = &files;
+    try {
+        imap::UploadJournal journal(journalPath, "test store into " + account.Name());
+        const StoreLayout layout(storeDir);
+        imap::ImapDestination destination(account, options, journal, layout, files);
+        ConvertStore(storeDir, destination, view, store, state, run);
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return "";
+}
+
+int UploadFixture::Done() const {
+    const auto reports = view.Only("ShowProgress ");
+    if (reports.empty()) return -1;
+    const std::string text = reports.back().substr(std::string("ShowProgress ").size());
+    return std::stoi(text.substr(0, text.find(' ')));
+}
+
+void UploadFixture::ExpectReleased() const {
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_) << "a file or a connection is still open";
+    EXPECT_EQ(ThreadCount(), threadsBefore_) << "a thread is still running";
+}
+
+std::string AsAppended(const std::string& text) { return WithCrLfLineEnds(text); }
+
+std::vector<std::string> BytesOf(const DovecotServer::Folder& folder) {
+    std::vector<std::string> bytes;
+    for (const DovecotServer::Message& message : folder.messages) bytes.push_back(message.bytes);
+    return bytes;
+}
+
+std::string NumberedMessage(int n, std::size_t size, const std::string& date) {
+    std::string text = "Subject: Message " + std::to_string(n) + "\r\nMessage-ID: <m" + std::to_string(n) +
+                       "@quillbridge.test>\r\n";
+    if (!date.empty()) text += "Date: " + date + "\r\n";
+    text += "\r\nThis is message " + std::to_string(n) + ".\r\n";
+    while (text.size() + 2 < size) {
+        const std::string line = "line " + std::to_string(text.size()) + " of message " + std::to_string(n) + "\r\n";
+        text += line.substr(0, std::min(line.size(), size - 2 - text.size()));
+    }
+    return text + "\r\n";
+}
+
+}  // namespace qb::test

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/FileSystem.h"
+#include "files/StoreLayout.h"
+#include "imap/DovecotServer.h"
+#include "imap/ImapAccount.h"
+#include "imap/UploadOptions.h"
+#include "run/RunState.h"
+#include "store/StoreComponents.h"
+#include "support/RecordingView.h"
+#include "support/StoreDirs.h"
+
+namespace qb::test {
+
+// An upload of a store that the test builds into a Dovecot of its own, and
+// the checks every upload must pass: the run reports what it says and
+// leaves no descriptor (file or connection) and no thread behind.
+class UploadFixture : public testing::Test, protected StoreDirs {
+protected:
+    explicit UploadFixture(std::string capabilities = "") : server(std::move(capabilities)) {}
+
+    DovecotServer server;
+    imap::UploadOptions options = QuickOptions();
+    std::string journalPath = dir / "journal";
+    RecordingView view;
+
+    // The account over TLS, trusting the test's CA.
+    imap::ImapAccount TlsAccount() const;
+    // The account without TLS, on the loopback address.
+    imap::ImapAccount PlainAccount() const;
+
+    // Uploads the store; the text of the error that ended the run, or "".
+    // The view records the run's reports (from a fresh start each time).
+    std::string Upload(const imap::ImapAccount& account);
+    std::string Upload() { return Upload(TlsAccount()); }
+
+    // The done count of the last progress report, -1 without one.
+    int Done() const;
+    std::vector<std::string> ErrorLines() const { return view.Only("AddErrorLine "); }
+
+    // No descriptor and no thread more than before the last Upload.
+    void ExpectReleased() const;
+
+    // Reconnects quickly, so that a test of a lost server is quick too.
+    static imap::UploadOptions QuickOptions();
+
+private:
+    int descriptorsBefore_ = -1;
+    int threadsBefore_ = -1;
+};
+
+// `text` as an IMAP server returns it: CR LF line ends.
+std::string AsAppended(const std::string& text);
+
+// The messages' bytes of a folder read back, in UID order.
+std::vector<std::string> BytesOf(const DovecotServer::Folder& folder);
+
+// A message of about `size` bytes whose subject and body tell it apart by `n`.
+std::string NumberedMessage(int n, std::size_t size = 200, const std::string& date = "");
+
+}  // namespace qb::test
