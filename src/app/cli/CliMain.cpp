@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/ConsoleView.h"
+#include "cli/ImapTarget.h"
 #include "cli/StopSignals.h"
 #include "common/ErrorText.h"
 #include "files/PathNames.h"
@@ -25,6 +26,7 @@ struct CliOptions {
     int pauseMs = 0;
     bool events = false;
     bool quiet = false;
+    ImapCliOptions imap;
 };
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
@@ -41,6 +43,7 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
             "MS"));
     app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
+    AddImapOptions(app, options.imap);
     app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION,
                          "the program's version");
     app.add_option("STORE_DIR", options.storeDirectory,
@@ -60,6 +63,10 @@ void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
     RunOptions run;
     run.pause = std::chrono::milliseconds(options.pauseMs);
     if (auto failure = ErrorTextOf([&] {
+            if (IsImapUrl(options.outputDirectory)) {
+                UploadToImap(options.storeDirectory, options.outputDirectory, options.imap, view, store, state, run);
+                return;
+            }
             ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state, FileOutput{}, run);
         })) {
         view.ShowFailure(*failure);
@@ -77,6 +84,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? kExitClean : kExitUsage;
+    }
+
+    if (IsImapUrl(options.outputDirectory)) {
+        if (const auto problem = ErrorTextOf([&] { ParseImapUrl(options.outputDirectory); })) {
+            err << *problem << "\n";
+            return kExitUsage;
+        }
     }
 
     RunState state;

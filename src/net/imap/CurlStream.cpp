@@ -92,7 +92,8 @@ CurlStream::CurlStream(const Endpoint& endpoint, Failure& failure) : host_(endpo
                        "with --imap-ca-file"};
         break;
     case CURLE_SSL_CONNECT_ERROR:
-        failure = {ConnectFailure::Untrusted, "No secure connection to " + Where(endpoint) + " (" + detail + ")"};
+        // Also a server that breaks off the handshake while it starts up.
+        failure = Unreachable("No secure connection to " + Where(endpoint) + " (" + detail + ")");
         break;
     default:
         failure = Unreachable("No connection to " + Where(endpoint) + " (" + detail + ")");

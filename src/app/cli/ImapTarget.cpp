@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/ImapTarget.h"
+
+#include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "common/AsciiCase.h"
+#include "common/Error.h"
+#include "files/FileLayer.h"
+#include "files/FileSystem.h"
+#include "files/PathNames.h"
+#include "files/StoreLayout.h"
+#include "imap/ImapDestination.h"
+#include "imap/UploadJournal.h"
+#include "run/ConvertStore.h"
+
+namespace qb {
+namespace {
+
+constexpr const char* kPasswordVariable = "QUILLBRIDGE_IMAP_PASSWORD";
+constexpr const char* kTokenVariable = "QUILLBRIDGE_IMAP_OAUTH2_TOKEN";
+
+std::string PercentDecoded(std::string_view text, const std::string& what) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            out += text[at];
+            continue;
+        }
+        const auto hex = [](char c) {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (at + 2 >= text.size()) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+        const int high = hex(text[at + 1]);
+        const int low = hex(text[at + 2]);
+        if (high < 0 || low < 0) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+        out += static_cast<char>(high * 16 + low);
+        at += 2;
+    }
+    return out;
+}
+
+bool IsLoopback(const std::string& host) {
+    if (UpperAscii(host) == "LOCALHOST" || host == "::1") return true;
+    // 127.0.0.0/8, written as four numbers.
+    int parts = 0;
+    std::size_t at = 0;
+    while (at <= host.size()) {
+        const std::size_t dot = std::min(host.find('.', at), host.size());
+        const std::string part = host.substr(at, dot - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255) {
+            return false;
+        }
+        if (parts == 0 && part != "127") return false;
+        ++parts;
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    InputFile file(path);
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Makes the folder with every missing parent.
+void MakeFolders(const std::string& path) {
+    std::size_t at = 0;
+    while (at != std::string::npos) {
+        at = path.find_first_of(std::string(1, kDirectorySeparator) + "/", at + 1);
+        const std::string level = path.substr(0, at);
+        if (!level.empty() && !DirectoryExists(level)) CreateDirectoryLevel(level);
+    }
+    if (!DirectoryExists(path)) throw Error("Unable to create the folder \"" + path + "\"");
+}
+
+// The store folder as one name whichever way it was given, so that one
+// store has one journal.
+std::string AbsoluteStore(const std::string& storeDirectory) {
+#ifdef _WIN32
+    const std::optional<std::wstring> wide = WidePath(storeDirectory);
+    if (!wide) return storeDirectory;
+    wchar_t full[32768];
+    const DWORD length = GetFullPathNameW(wide->c_str(), 32768, full, nullptr);
+    if (length == 0 || length >= 32768) return storeDirectory;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, full, static_cast<int>(length), utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+#else
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(storeDirectory, error);
+    return error ? storeDirectory : absolute.string();
+#endif
+}
+
+std::string AccountName(const ImapUrl& url) {
+    return url.user + "@" + url.host + ":" + std::to_string(url.port) + "/" + url.prefix;
+}
+
+std::string JournalIdentity(const std::string& storeDirectory, const ImapUrl& url) {
+    return "store " + AbsoluteStore(storeDirectory) + " into " + AccountName(url);
+}
+
+// A name made of the account's letters, safe in any file system.
+std::string FileNameOf(const std::string& text) {
+    std::string name;
+    for (const char c : text) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_' || c == '@';
+        name += plain ? c : '_';
+    }
+    return name.substr(0, 80);
+}
+
+}  // namespace
+
+void AddImapOptions(CLI::App& app, ImapCliOptions& options) {
+    app.add_option("--imap-ca-file", options.caFile,
+                   "upload: trust the CA of this PEM file besides the system's (a self-hosted server)");
+    app.add_option("--connections", options.connections, "upload: parallel connections (default 4)")
+        ->check(CLI::Range(1, 16));
+    app.add_option("--journal", options.journal,
+                   "upload: the record of what was uploaded (default: one file per store, account and prefix "
+                   "in the user's state folder, $XDG_STATE_HOME/quillbridge/)");
+}
+
+bool IsImapUrl(std::string_view destination) {
+    const std::string lower = UpperAscii(destination.substr(0, 8));
+    return lower.rfind("IMAP://", 0) == 0 || lower.rfind("IMAPS://", 0) == 0;
+}
+
+ImapUrl ParseImapUrl(const std::string& url) {
+    ImapUrl parsed;
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) throw Error("\"" + url + "\" is no imap:// or imaps:// URL");
+    const std::string scheme = UpperAscii(url.substr(0, schemeEnd));
+    if (scheme != "IMAP" && scheme != "IMAPS") throw Error("\"" + url + "\" is no imap:// or imaps:// URL");
+    parsed.tls = scheme == "IMAPS";
+    parsed.port = parsed.tls ? 993 : 143;
+
+    const std::string rest = url.substr(schemeEnd + 3);
+    const std::size_t pathStart = rest.find('/');
+    const std::string authority = rest.substr(0, pathStart);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string::npos || at == 0) {
+        throw Error("The URL names no user: write it as " + std::string(parsed.tls ? "imaps" : "imap") +
+                    "://USER@HOST/");
+    }
+    const std::string userinfo = authority.substr(0, at);
+    if (userinfo.find(':') != std::string::npos) {
+        throw Error("The URL holds a password, which this program never takes from the command line: other users "
+                    "of the computer can see it there, and the shell keeps it in its history. Leave it out of the "
+                    "URL; set QUILLBRIDGE_IMAP_PASSWORD, or the program asks for it");
+    }
+    parsed.user = PercentDecoded(userinfo, "user");
+
+    std::string hostPort = authority.substr(at + 1);
+    std::string portText;
+    if (!hostPort.empty() && hostPort.front() == '[') {
+        const std::size_t close = hostPort.find(']');
+        if (close == std::string::npos) throw Error("The URL's host \"" + hostPort + "\" lacks its \"]\"");
+        parsed.host = hostPort.substr(1, close - 1);
+        if (close + 1 < hostPort.size()) {
+            if (hostPort[close + 1] != ':') throw Error("The URL's host \"" + hostPort + "\" is not a host");
+            portText = hostPort.substr(close + 2);
+        }
+    } else {
+        const std::size_t colon = hostPort.find(':');
+        parsed.host = PercentDecoded(hostPort.substr(0, colon), "host");
+        if (colon != std::string::npos) portText = hostPort.substr(colon + 1);
+    }
+    if (parsed.host.empty()) throw Error("The URL names no host");
+    if (!portText.empty()) {
+        if (portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(portText) < 1 || std::stoi(portText) > 65535) {
+            throw Error("The URL's port \"" + portText + "\" is not a port number");
+        }
+        parsed.port = std::stoi(portText);
+    }
+    if (!parsed.tls && !IsLoopback(parsed.host)) {
+        throw Error("imap:// sends the password and the mail unencrypted, so it is taken only for this computer's "
+                    "own addresses (localhost, 127.0.0.1, ::1): use imaps://" + parsed.user + "@" + parsed.host +
+                    "/ for " + parsed.host);
+    }
+    if (pathStart != std::string::npos) {
+        std::string prefix = PercentDecoded(rest.substr(pathStart + 1), "folder");
+        while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+        while (!prefix.empty() && prefix.front() == '/') prefix.erase(0, 1);
+        parsed.prefix = prefix;
+    }
+    return parsed;
+}
+
+SecretSources SystemSecretSources() {
+    SecretSources sources;
+    sources.environment = [](const char* name) -> std::optional<std::string> {
+#ifdef _WIN32
+        // The environment in UTF-16, as Windows keeps it.
+        std::wstring wideName(name, name + std::strlen(name));
+        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+        if (length == 0) return std::nullopt;
+        std::wstring value(length, L'\0');
+        value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), length));
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
+                                              nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), utf8.data(), bytes, nullptr,
+                            nullptr);
+        return utf8;
+#else
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+#endif
+    };
+    sources.askHidden = [](const std::string& prompt) -> std::optional<std::string> {
+#ifdef _WIN32
+        HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        if (input == INVALID_HANDLE_VALUE) return std::nullopt;
+        DWORD mode = 0;
+        if (!GetConsoleMode(input, &mode)) {
+            CloseHandle(input);
+            return std::nullopt;
+        }
+        std::fputs(prompt.c_str(), stderr);
+        std::fflush(stderr);
+        SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+        std::wstring line(1024, L'\0');
+        DWORD read = 0;
+        const BOOL ok = ReadConsoleW(input, line.data(), static_cast<DWORD>(line.size()), &read, nullptr);
+        SetConsoleMode(input, mode);
+        CloseHandle(input);
+        std::fputs("\n", stderr);
+        if (!ok) return std::nullopt;
+        line.resize(read);
+        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(bytes), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), bytes, nullptr,
+                            nullptr);
+        return utf8;
+#else
+        const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (tty < 0) return std::nullopt;
+        termios saved{};
+        if (::tcgetattr(tty, &saved) != 0) {
+            ::close(tty);
+            return std::nullopt;
+        }
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ICANON;
+        [[maybe_unused]] ssize_t ignored = ::write(tty, prompt.data(), prompt.size());
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+        std::string line;
+        char c = 0;
+        while (::read(tty, &c, 1) == 1 && c != '\n') line += c;
+        ::tcsetattr(tty, TCSAFLUSH, &saved);
+        ignored = ::write(tty, "\n", 1);
+        ::close(tty);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+#endif
+    };
+    return sources;
+}
+
+std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url, const SecretSources& sources) {
+    const char separator = kDirectorySeparator;
+#ifdef _WIN32
+    const std::optional<std::string> base = sources.environment("LOCALAPPDATA");
+    if (!base || base->empty()) throw Error("No folder for the journal (LOCALAPPDATA is not set): give --journal");
+    const std::string folder = *base + separator + "quillbridge";
+#else
+    std::string folder;
+    if (const std::optional<std::string> state = sources.environment("XDG_STATE_HOME"); state && !state->empty()) {
+        folder = *state + separator + "quillbridge";
+    } else if (const std::optional<std::string> home = sources.environment("HOME"); home && !home->empty()) {
+        folder = *home + separator + ".local" + separator + "state" + separator + "quillbridge";
+    } else {
+        throw Error("No folder for the journal (neither XDG_STATE_HOME nor HOME is set): give --journal");
+    }
+#endif
+    MakeFolders(folder);
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(imap::HashOf(JournalIdentity(storeDirectory, url))));
+    return folder + separator + FileNameOf(url.user + "@" + url.host) + "-" + hash + ".journal";
+}
+
+void UploadToImap(const std::string& storeDirectory, const std::string& url, const ImapCliOptions& options,
+                  RunView& view, StoreComponents& store, RunState& state, const RunOptions& run,
+                  const SecretSources& sources) {
+    const ImapUrl parsed = ParseImapUrl(url);
+    imap::ImapAccount account;
+    account.endpoint.tls = parsed.tls;
+    account.endpoint.host = parsed.host;
+    account.endpoint.port = parsed.port;
+    account.user = parsed.user;
+    if (!options.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(options.caFile);
+    if (std::optional<std::string> token = sources.environment(kTokenVariable); token && !token->empty()) {
+        account.oauth2Token = std::move(*token);
+    } else if (std::optional<std::string> password = sources.environment(kPasswordVariable)) {
+        account.password = std::move(*password);
+    } else if (std::optional<std::string> asked =
+                   sources.askHidden("Password for " + parsed.user + "@" + parsed.host + ": ")) {
+        account.password = std::move(*asked);
+    } else {
+        throw Error(std::string("No password for ") + parsed.user + "@" + parsed.host + ": set " +
+                    kPasswordVariable + " (or " + kTokenVariable + "), or run the program on a terminal, "
+                    "which asks for it");
+    }
+
+    imap::UploadOptions upload;
+    upload.connections = options.connections;
+    upload.prefix = parsed.prefix;
+    const std::string journalPath =
+        options.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : options.journal;
+    imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));
+
+    FileSystem ownFiles;
+    RunOptions through = run;
+    FileSystem& files = run.files != nullptr ? *run.files : ownFiles;
+    through.files = &files;
+    const StoreLayout layout(storeDirectory);
+    imap::ImapDestination destination(account, upload, journal, layout, files);
+    ConvertStore(storeDirectory, destination, view, store, state, through);
+}
+
+}  // namespace qb

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+namespace qb {
+
+class RunView;
+struct RunOptions;
+struct RunState;
+struct StoreComponents;
+
+// The console tool's options of an upload.
+struct ImapCliOptions {
+    std::string caFile;
+    int connections = 4;
+    std::string journal;
+};
+
+// --imap-ca-file, --connections and --journal.
+void AddImapOptions(CLI::App& app, ImapCliOptions& options);
+
+// Whether the destination argument names an IMAP account (imap:// or
+// imaps://) rather than a folder.
+bool IsImapUrl(std::string_view destination);
+
+// imaps://USER@HOST[:PORT]/[PREFIX] taken apart. USER, HOST and PREFIX are
+// percent-decoded; USER may hold an "@" of its own (the last one ends it).
+struct ImapUrl {
+    bool tls = true;
+    std::string user;
+    std::string host;  // an IPv6 address without its brackets
+    int port = 993;
+    std::string prefix;  // levels parted by "/", none at either end
+};
+
+// Throws Error with a text that says what is wrong: a password in the URL
+// (never taken from the command line), imap:// to a host that is not this
+// computer's own, no user, a port that is none.
+ImapUrl ParseImapUrl(const std::string& url);
+
+// Where the secrets come from: the environment, else the terminal.
+struct SecretSources {
+    std::function<std::optional<std::string>(const char* name)> environment;
+    // Asks on the terminal without echo; nothing when there is none.
+    std::function<std::optional<std::string>(const std::string& prompt)> askHidden;
+};
+SecretSources SystemSecretSources();
+
+// The default journal of an upload of `storeDirectory` into the account and
+// prefix: one file per store, account and prefix in the user's state folder
+// ($XDG_STATE_HOME/quillbridge, else ~/.local/state/quillbridge; on Windows
+// %LOCALAPPDATA%\quillbridge), made when missing. Throws Error when there is
+// no such folder.
+std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
+                               const SecretSources& sources);
+
+// The run of the console tool into an IMAP account: the URL taken apart, the
+// password from QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token
+// from QUILLBRIDGE_IMAP_OAUTH2_TOKEN), the journal opened, then the store
+// uploaded. Throws Error for what ends the run.
+void UploadToImap(const std::string& storeDirectory, const std::string& url, const ImapCliOptions& options,
+                  RunView& view, StoreComponents& store, RunState& state, const RunOptions& run,
+                  const SecretSources& sources = SystemSecretSources());
+
+}  // namespace qb

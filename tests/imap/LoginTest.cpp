@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What ends an upload before anything is stored: a login refused, a
+// certificate not trusted.
+#include <gtest/gtest.h>
+
+#include "imap/UploadFixture.h"
+#include "support/TempDir.h"
+
+namespace qb::test {
+namespace {
+
+class LoginTest : public UploadFixture {
+protected:
+    LoginTest() {
+        builder.Container("{A}", "Inbox").Container("{B}", "Sent");
+        builder.Message("{A}", "One", NumberedMessage(1)).Message("{B}", "Two", NumberedMessage(2));
+        builder.Build();
+    }
+
+    // Nothing was stored: no folder but the INBOX, which is empty.
+    void ExpectNothingStored() const {
+        const auto folders = server.ReadBack();
+        ASSERT_EQ(folders.size(), 1u) << folders.back().name;
+        EXPECT_EQ(folders[0].name, "INBOX");
+        EXPECT_TRUE(folders[0].messages.empty());
+    }
+};
+
+TEST_F(LoginTest, AWrongPasswordEndsTheRunBeforeAnythingIsStored) {
+    imap::ImapAccount account = TlsAccount();
+    account.password = "not-" + account.password;
+    const std::string error = Upload(account);
+    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find(account.password), std::string::npos) << "the password is shown nowhere";
+    EXPECT_EQ(Done(), 0);
+    ExpectReleased();
+    ExpectNothingStored();
+    EXPECT_EQ(ReadFile(journalPath).find("sending"), std::string::npos);
+}
+
+TEST_F(LoginTest, ACertificateNotTrustedEndsTheRunBeforeAnythingIsStored) {
+    struct Case {
+        const char* what;
+        std::string caFile;  // trusted besides the system's; "" none
+    };
+    const Case cases[] = {
+        {"an unknown CA", server.UnknownCaFile()},
+        {"the system's trust store alone", ""},
+    };
+    for (const Case& c : cases) {
+        imap::ImapAccount account = TlsAccount();
+        account.endpoint.extraCaPem = c.caFile.empty() ? "" : ReadFile(c.caFile);
+        const std::string error = Upload(account);
+        EXPECT_NE(error.find("The certificate of localhost is not trusted (SSL certificate problem: "),
+                  std::string::npos)
+            << c.what << ": " << error;
+        EXPECT_NE(error.find("nothing was uploaded"), std::string::npos) << error;
+        ExpectReleased();
+    }
+    ExpectNothingStored();
+}
+
+TEST_F(LoginTest, NoServerEndsTheRunWithWhereItWasLookedFor) {
+    imap::ImapAccount account = PlainAccount();
+    server.Stop();
+    const std::string error = Upload(account);
+    EXPECT_NE(error.find("No connection to 127.0.0.1:" + std::to_string(server.ImapPort())), std::string::npos)
+        << error;
+    ExpectReleased();
+}
+
+}  // namespace
+}  // namespace qb::test
