@@ -63,7 +63,7 @@ TEST_F(LoginTest, ACertificateNotTrustedEndsTheRunBeforeAnythingIsStored) {
 
 TEST_F(LoginTest, NoServerEndsTheRunWithWhereItWasLookedFor) {
     imap::ImapAccount account = PlainAccount();
-    server.Stop();
+    server.Kill();
     const std::string error = Upload(account);
     EXPECT_NE(error.find("No connection to 127.0.0.1:" + std::to_string(server.ImapPort())), std::string::npos)
         << error;

@@ -33,6 +33,7 @@ imap::UploadOptions UploadFixture::QuickOptions() {
     imap::UploadOptions options;
     options.reconnectDelays = {std::chrono::milliseconds(100), std::chrono::milliseconds(200)};
     options.responseTimeout = std::chrono::seconds(20);
+    options.inDoubtSettle = std::chrono::seconds(1);
     return options;
 }
 

@@ -107,8 +107,10 @@ std::string AbsoluteStore(const std::string& storeDirectory) {
     return utf8;
 #else
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::weakly_canonical(storeDirectory, error);
-    return error ? storeDirectory : absolute.string();
+    std::string absolute = std::filesystem::weakly_canonical(storeDirectory, error).string();
+    if (error) absolute = storeDirectory;
+    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    return absolute;
 #endif
 }
 

@@ -171,6 +171,17 @@ bool FolderWorker::AnySent() const {
 // records as stored: counting, not matching, keeps two different messages
 // with one Message-ID apart, and copies of one message too.
 void FolderWorker::ResolveInDoubt() {
+    std::int64_t lastSent = 0;
+    for (const Item& item : items_) {
+        if (item.step == Step::InDoubt) lastSent = std::max(lastSent, context_.journal.SentAt(item.key));
+    }
+    const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
+                         context_.options.inDoubtSettle;
+    const auto now = std::chrono::system_clock::now();
+    if (lastSent > 0 && now < settled &&
+        !PauseUnlessAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
+        return;
+    }
     for (auto at = items_.begin(); at != items_.end();) {
         Item& item = *at;
         if (item.step != Step::InDoubt) {

@@ -2,6 +2,7 @@
 #include "imap/UploadJournal.h"
 
 #include <charconv>
+#include <chrono>
 #include <optional>
 
 #include "common/Error.h"
@@ -132,13 +133,15 @@ void UploadJournal::Apply(const std::string& line) {
         return;
     }
     key.mailbox = *mailbox;
-    Note(key, stored ? State::Stored : State::Sending, fingerprint);
+    std::int64_t sentAt = 0;
+    if (!stored && words.size() >= 7 && !ParseNumber(words[6], sentAt)) sentAt = 0;
+    Note(key, stored ? State::Stored : State::Sending, fingerprint, sentAt);
 }
 
-void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint) {
+void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint, std::int64_t sentAt) {
     Entry& entry = entries_[{key.mailbox, key.number}];
     if (entry.state == State::Stored) --storedCounts_[{key.mailbox, entry.fingerprint}];
-    entry = {key.textHash, state, fingerprint};
+    entry = {key.textHash, state, fingerprint, sentAt};
     if (state == State::Stored) ++storedCounts_[{key.mailbox, fingerprint}];
 }
 
@@ -149,12 +152,23 @@ UploadJournal::State UploadJournal::StateOf(const MessageKey& key) const {
     return at->second.state;
 }
 
+std::int64_t UploadJournal::SentAt(const MessageKey& key) const {
+    const std::lock_guard lock(mutex_);
+    const auto at = entries_.find({key.mailbox, key.number});
+    return at == entries_.end() ? 0 : at->second.sentAt;
+}
+
 void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Fingerprint>>& messages) {
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
     std::string lines;
-    for (const auto& [key, fingerprint] : messages) lines += RecordLine("sending", key, fingerprint) + "\n";
+    for (const auto& [key, fingerprint] : messages) {
+        lines += RecordLine("sending", key, fingerprint) + " " + std::to_string(now) + "\n";
+    }
     const std::lock_guard lock(mutex_);
     file_.Append(lines);
-    for (const auto& [key, fingerprint] : messages) Note(key, State::Sending, fingerprint);
+    for (const auto& [key, fingerprint] : messages) Note(key, State::Sending, fingerprint, now);
 }
 
 void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& fingerprint, std::uint32_t uidValidity,

@@ -54,6 +54,9 @@ public:
 
     const std::string& Path() const noexcept { return path_; }
     State StateOf(const MessageKey& key) const;
+    // When a message recorded as sending was sent, in seconds since 1970
+    // (0: not known).
+    std::int64_t SentAt(const MessageKey& key) const;
     // Before the messages' bytes go out. Throws Error when the record
     // cannot be written: then nothing must be sent.
     void RecordSending(const std::vector<std::pair<MessageKey, Fingerprint>>& messages);
@@ -71,10 +74,11 @@ private:
         std::uint64_t textHash = 0;
         State state = State::New;
         Fingerprint fingerprint;
+        std::int64_t sentAt = 0;
     };
     void Read(const std::string& content, const std::string& identity);
     void Apply(const std::string& line);
-    void Note(const MessageKey& key, State state, const Fingerprint& fingerprint);
+    void Note(const MessageKey& key, State state, const Fingerprint& fingerprint, std::int64_t sentAt = 0);
 
     std::string path_;
     mutable std::mutex mutex_;

@@ -20,6 +20,10 @@ struct UploadOptions {
     // are used up the upload ends.
     std::vector<std::chrono::milliseconds> reconnectDelays{std::chrono::seconds(1), std::chrono::seconds(2),
                                                            std::chrono::seconds(4), std::chrono::seconds(8)};
+    // How long after a message was sent it is looked up, when its outcome
+    // was lost: a server may still be storing what it had received whole
+    // from a client that is gone.
+    std::chrono::milliseconds inDoubtSettle = std::chrono::seconds(10);
     // How long the server may stay silent while a command waits for it.
     std::chrono::milliseconds responseTimeout = std::chrono::seconds(120);
     // MULTIAPPEND batches, where the server offers it with LITERAL+.
