@@ -59,6 +59,7 @@ TEST(ModifiedUtf7Test, RefusesWhatNoServerMaySend) {
         "&2D0-",      // a lone high surrogate
         "&3OcAQQ-",   // a low surrogate first
         "&AEE-",      // "A", which stands for itself
+        "&AAk-",      // a tab
         "&AOk/-",     // "/" in place of ","
         "\xC3\xA9",   // 8-bit bytes
         "a\tb",

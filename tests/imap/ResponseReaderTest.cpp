@@ -94,6 +94,8 @@ TEST(ResponseReaderTest, RefusesWhatIsNotImapOrTooLong) {
         "Q1\r\n",
         "*\r\n",
         "* OK [APPENDUID 1 2 never closed\r\n",
+        " OK [UIDVALIDITY 1] no tag\r\n",
+        "Q(1 OK not an atom\r\n",
     };
     for (const std::string& bytes : bad) {
         EXPECT_THROW(ReadAll(bytes, bytes.size()), Error) << bytes;

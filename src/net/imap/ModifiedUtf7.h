@@ -15,8 +15,8 @@ std::optional<std::string> EncodeMailboxName(std::string_view utf8);
 
 // The way back, for names the server lists. Nothing when `name` is not
 // modified UTF-7 as a server must send it: a base64 run that does not end
-// with "-", holds bits left over or a lone surrogate, or encodes characters
-// that would stand for themselves.
+// with "-", holds bits left over, a lone surrogate or a control character,
+// or encodes characters that would stand for themselves.
 std::optional<std::string> DecodeMailboxName(std::string_view name);
 
 }  // namespace qb::imap

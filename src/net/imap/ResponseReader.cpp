@@ -132,6 +132,11 @@ Response ParseResponse(std::string raw) {
             response.data = std::string(rest);
         }
     } else {
+        // A tag is an atom: the tags this program sends are "Q" and digits.
+        const bool atom = !tag.empty() && std::all_of(tag.begin(), tag.end(), [](char c) {
+            return c > 0x20 && c < 0x7f && std::string_view("(){%*\"\\]").find(c) == std::string_view::npos;
+        });
+        if (!atom) throw Error("The server sent a line that is not IMAP: \"" + Printable(line) + "\"");
         response.kind = Response::Kind::Tagged;
         response.tag = std::string(tag);
         const std::string word = UpperAscii(TakeWord(rest));
