@@ -101,16 +101,17 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
 }
 
 TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
-    // The server takes messages up to 1 MiB.
+    // The server takes messages up to 1 MiB. The one it refuses comes early
+    // in a batch whose other messages are still on their way when the
+    // refusal arrives.
+    constexpr int kCount = 40;
+    const auto sizeOf = [](int n) { return n == 3 ? (std::size_t{3} << 19) : std::size_t{80000}; };
     builder.Container("{A}", "Inbox");
-    for (int n = 1; n <= 6; ++n) {
-        builder.Message("{A}", "Message " + std::to_string(n),
-                        NumberedMessage(n, n == 3 ? (std::size_t{3} << 19) : 400));
-    }
+    for (int n = 1; n <= kCount; ++n) builder.Message("{A}", "Message " + std::to_string(n), NumberedMessage(n, sizeOf(n)));
     builder.Build();
 
     EXPECT_EQ(Upload(Account()), "");
-    EXPECT_EQ(Done(), 5);
+    EXPECT_EQ(Done(), kCount - 1);
     const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Error with Message :Message 3, in Mailbox : Inbox, Error : The server refused the message: [LIMIT]"),
@@ -120,8 +121,10 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
 
     const auto folders = server.ReadBack();
     std::vector<std::string> expected;
-    for (int n : {1, 2, 4, 5, 6}) expected.push_back(AsAppended(NumberedMessage(n, 400)));
-    EXPECT_EQ(BytesOf(*server.Find(folders, "INBOX")), expected);
+    for (int n = 1; n <= kCount; ++n) {
+        if (n != 3) expected.push_back(AsAppended(NumberedMessage(n, sizeOf(n))));
+    }
+    EXPECT_TRUE(BytesOf(*server.Find(folders, "INBOX")) == expected) << "the others, in order";
 }
 
 TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {

@@ -218,13 +218,16 @@ void ImapSession::Deliver(Response tagged) {
         throw Error("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
     }
     outstanding_.erase(at);
-    // A command refused while it waits to send a literal is over: what is
-    // left of it is not sent.
-    for (auto out = sending_.begin(); out != sending_.end(); ++out) {
-        if (out->tag == tagged.tag) {
-            sending_.erase(out);
+    // A command refused while it waits for the server's "+" is over: what is
+    // left of it is not sent. One that is on its way is sent whole, even when
+    // answered already: the server reads every byte of a literal it did not
+    // have to wait for (a refused message of a MULTIAPPEND), and would take
+    // the rest for commands.
+    if (!sending_.empty() && sending_.front().tag == tagged.tag) {
+        const Outgoing& front = sending_.front();
+        if (front.part < front.parts.size() && front.parts[front.part].afterContinuation && front.offset == 0) {
+            sending_.pop_front();
             continuationGranted_ = false;
-            break;
         }
     }
     completed_.push_back({std::move(tagged), std::move(untagged_)});
