@@ -104,8 +104,8 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     // The server takes messages up to 1 MiB. The one it refuses comes early
     // in a batch whose other messages are still on their way when the
     // refusal arrives.
-    constexpr int kCount = 40;
-    const auto sizeOf = [](int n) { return n == 3 ? (std::size_t{3} << 19) : std::size_t{80000}; };
+    constexpr int kCount = 60;
+    const auto sizeOf = [](int n) { return n == 3 ? (std::size_t{6} << 20) : std::size_t{110000}; };
     builder.Container("{A}", "Inbox");
     for (int n = 1; n <= kCount; ++n) builder.Message("{A}", "Message " + std::to_string(n), NumberedMessage(n, sizeOf(n)));
     builder.Build();
@@ -124,7 +124,9 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     for (int n = 1; n <= kCount; ++n) {
         if (n != 3) expected.push_back(AsAppended(NumberedMessage(n, sizeOf(n))));
     }
-    EXPECT_TRUE(BytesOf(*server.Find(folders, "INBOX")) == expected) << "the others, in order";
+    std::string order;
+    for (const std::string& bytes : BytesOf(*server.Find(folders, "INBOX"))) order += bytes.substr(17, 3) + " ";
+    EXPECT_TRUE(BytesOf(*server.Find(folders, "INBOX")) == expected) << "the others, in order: " << order;
 }
 
 TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
@@ -156,6 +158,7 @@ TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, UploadTest,
                          testing::Values(Server{"Dovecot", "", true},
+                                         Server{"LiteralPlus", "IMAP4rev1 LITERAL+ UIDPLUS", true},
                                          Server{"Plain", "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE", false}),
                          [](const testing::TestParamInfo<Server>& server) { return std::string(server.param.name); });
 

@@ -220,14 +220,16 @@ void FolderWorker::ResolveInDoubt() {
     // The folders examined stay as they are; appending needs none selected.
 }
 
+// With MULTIAPPEND one command at a time: a batch that the server refuses
+// is sent again message by message, and a batch sent after it would be
+// stored before them, out of order. Single APPENDs are pipelined: a refused
+// one leaves the order of the others as it was.
 void FolderWorker::SendReady() {
     const bool batches = context_.options.multiAppend && session_->Has("MULTIAPPEND") && session_->Has("LITERAL+");
+    if (batches && AnySent()) return;
     for (auto at = items_.begin(); at != items_.end();) {
         if (at->step == Step::InDoubt) return;  // looked up first, once nothing is in flight
         if (at->step == Step::Sent) {
-            // One batch at a time: a refused batch is sent again message by
-            // message before anything after it, so the UIDs keep the order.
-            if (batches) return;
             ++at;
             continue;
         }
@@ -255,6 +257,7 @@ void FolderWorker::SendReady() {
             item->step = Step::Sent;
             item->tag = tag;
         }
+        if (batches) return;
         at = end;
     }
 }
