@@ -6,7 +6,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui
+DEPS       ?= core gui imap
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
@@ -95,6 +95,7 @@ bench: build
 	echo; $(BUILD_DIR)/bin/quillbridge-pace --work $(BUILD_DIR)/bench-runs || status=1; \
 	echo; $(BUILD_DIR)/bin/quillbridge-bench --work $(BUILD_DIR)/bench-runs \
 	  --messages $(BENCH_MESSAGES) --rounds $(BENCH_ROUNDS) || status=1; \
+	echo; $(BUILD_DIR)/bin/quillbridge-imap-bench --work $(BUILD_DIR)/bench-runs || status=1; \
 	exit $$status
 
 clean:
