@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
 DEPS       ?= core gui imap
 WINDOWS_DIR  ?= build-windows
-WINDOWS_DEPS ?= core windows
+WINDOWS_DEPS ?= core windows imap imap-windows
 
 # make bench: the store's size and the timed runs of each contender.
 BENCH_MESSAGES ?= 20000
@@ -62,9 +62,11 @@ windows-deps:
 
 windows-configure: windows-deps
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
+	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
 	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite >/dev/null
+		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
+		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
 
 # The Wine prefix is made before the build, whose test discovery runs the
 # test programs under Wine with a time limit.

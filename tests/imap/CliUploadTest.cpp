@@ -7,6 +7,11 @@
 
 #include "cli/ImapTarget.h"
 #include "common/Error.h"
+#include "files/FileLayer.h"
+#include "run/ConvertStore.h"
+#include "run/RunState.h"
+#include "store/StoreComponents.h"
+#include "support/RecordingView.h"
 #include "support/TempDir.h"
 
 #ifndef _WIN32
@@ -93,7 +98,33 @@ SecretSources Sources(std::map<std::string, std::string> environment, std::optio
     return sources;
 }
 
-#ifndef _WIN32
+TEST(ImapSecretsTest, WithoutAPasswordOrATerminalTheRunSaysWhereOneComesFrom) {
+    TempDir dir;
+    RecordingView view;
+    StoreComponents store;
+    RunState state;
+    try {
+        UploadToImap(dir / "store", "imaps://me@imap.example.com/", ImapCliOptions{}, view, store, state,
+                     RunOptions{}, Sources({}));
+        ADD_FAILURE() << "an upload without a password went on";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(),
+                  "No password for me@imap.example.com: set QUILLBRIDGE_IMAP_PASSWORD (or "
+                  "QUILLBRIDGE_IMAP_OAUTH2_TOKEN), or run the program on a terminal, which asks for it");
+    }
+    EXPECT_TRUE(view.calls.empty()) << "nothing of the store was touched";
+}
+
+#ifdef _WIN32
+TEST(ImapJournalPlaceTest, OneFilePerStoreAccountAndPrefixInLocalAppData) {
+    TempDir dir;
+    const ImapUrl url = ParseImapUrl("imaps://me@imap.example.com/Old");
+    const std::string path = DefaultJournalPath(dir / "store", url, Sources({{"LOCALAPPDATA", dir / "local"}}));
+    EXPECT_EQ(path.rfind(dir / "local/quillbridge/me@imap.example.com-", 0), 0u) << path;
+    EXPECT_TRUE(DirectoryExists(dir / "local/quillbridge"));
+    EXPECT_THROW(DefaultJournalPath(dir / "store", url, Sources({})), Error);
+}
+#else
 TEST(ImapJournalPlaceTest, OneFilePerStoreAccountAndPrefixInTheStateFolder) {
     TempDir dir;
     const ImapUrl url = ParseImapUrl("imaps://me%40example.com@imap.example.com/Old");
