@@ -26,6 +26,10 @@ TEST(UploadJournalTest, RemembersAcrossOpeningsWhatWasSentAndStored) {
         journal.RecordSending({{kFirst, kPrint}, {kSecond, kPrint}});
         journal.RecordStored(kFirst, kPrint, 17, 4);
     }
+    // Names are one word each: blanks and bytes outside ASCII escaped.
+    EXPECT_NE(ReadFile(path).find("In%20box 1 1234 120 77 17 4\n"), std::string::npos) << ReadFile(path);
+    EXPECT_NE(ReadFile(path).find("Entw%C3%BCrfe 2"), std::string::npos);
+
     UploadJournal journal(path, "store quill@host:993 prefix");
     EXPECT_EQ(journal.StateOf(kFirst), UploadJournal::State::Stored);
     EXPECT_EQ(journal.StateOf(kSecond), UploadJournal::State::Sending);
@@ -34,9 +38,6 @@ TEST(UploadJournalTest, RemembersAcrossOpeningsWhatWasSentAndStored) {
     EXPECT_EQ(journal.StoredCount(kSecond.mailbox, kPrint), 0);
     // The same number with other bytes is another message.
     EXPECT_EQ(journal.StateOf(MessageKey{"In box", 1, 0x9999}), UploadJournal::State::New);
-    // Names are one word each: blanks and bytes outside ASCII escaped.
-    EXPECT_NE(ReadFile(path).find("In%20box 1 1234 120 77 17 4\n"), std::string::npos) << ReadFile(path);
-    EXPECT_NE(ReadFile(path).find("Entw%C3%BCrfe 2"), std::string::npos);
 }
 
 TEST(UploadJournalTest, CutsOffALineCutShortByAKill) {
