@@ -3,8 +3,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "cli/ConsoleView.h"
 #include "cli/StopSignals.h"
@@ -19,9 +22,15 @@
 namespace qb {
 namespace {
 
+// Writing scales with the processors up to about this many threads.
+constexpr unsigned kMostDefaultJobs = 8;
+
+int DefaultJobs() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs)); }
+
 struct CliOptions {
     std::string storeDirectory;
     std::string outputDirectory;
+    FileOutput output{FileFormat::Eml, DefaultJobs()};
     int pauseMs = 0;
     bool events = false;
     bool quiet = false;
@@ -39,6 +48,18 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                 return digits ? std::string() : "\"" + text + "\" is not a number of milliseconds";
             },
             "MS"));
+    const std::map<std::string, FileFormat> formats = {
+        {"eml", FileFormat::Eml}, {"mbox", FileFormat::Mbox}, {"maildir", FileFormat::Maildir}};
+    app.add_option("--format", options.output.format,
+                   "eml: one .eml file per message, one folder per mailbox (the default);\n"
+                   "mbox: one mboxrd file per mailbox, <mailbox>.mbox;\n"
+                   "maildir: one Maildir per mailbox, <mailbox>/cur/<number>.quillbridge:2,S")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->option_text("FORMAT");
+    app.add_option("-j,--jobs", options.output.jobs,
+                   "threads that write messages side by side (default: the processors, at most 8; 1 writes each "
+                   "message before the next is read)")
+        ->check(CLI::Range(1, 64));
     app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
     app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION,
@@ -60,7 +81,7 @@ void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
     RunOptions run;
     run.pause = std::chrono::milliseconds(options.pauseMs);
     if (auto failure = ErrorTextOf([&] {
-            ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state, FileOutput{}, run);
+            ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state, options.output, run);
         })) {
         view.ShowFailure(*failure);
     }

@@ -6,8 +6,8 @@
 
 namespace qb {
 
-OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string& path)
-    : handle_(std::move(handle)), faults_(faults) {
+OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size)
+    : handle_(std::move(handle)), size_(size), faults_(faults) {
     if (faults_ && faults_->writeFault) {
         const std::string& suffix = faults_->writeFault->pathSuffix;
         underWriteFault_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;

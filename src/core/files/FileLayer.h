@@ -28,6 +28,9 @@ bool CreateDirectoryLevel(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
 bool RemoveFile(const std::string& path);
+// The running program's process ID, which makes names of temporary files
+// unique among programs.
+long CurrentProcessId() noexcept;
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -96,6 +99,9 @@ class OutputFile {
 public:
     // Created, or emptied when it exists; nothing when that fails.
     static std::optional<OutputFile> Create(const std::string& path, FileFaults* faults = nullptr);
+    // Open to write after what it holds, created when missing; nothing when
+    // that fails.
+    static std::optional<OutputFile> Append(const std::string& path, FileFaults* faults = nullptr);
 
     // Writes every byte at the end of what was written; throws Error "Stream
     // write error" when the system takes fewer (a full disk).
@@ -110,7 +116,7 @@ public:
     void Close();
 
 private:
-    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path);
+    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size = 0);
     // How many of `count` bytes the next write may put, by the faults.
     std::size_t WritableBytes(std::size_t count) const noexcept;
 

@@ -37,6 +37,8 @@ bool RenameFile(const std::string& from, const std::string& to) { return ::renam
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
+
 InputFile::InputFile(const std::string& path, FileFaults* faults) : faults_(faults) {
     // Without O_NONBLOCK a named pipe where a file should be would hold the
     // open until some other program writes to it; regular files ignore it.
@@ -77,6 +79,14 @@ std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults
     FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
     if (!handle) return std::nullopt;
     return OutputFile(std::move(handle), faults, path);
+}
+
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+    FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)));
+    if (!handle) return std::nullopt;
+    const off_t end = ::lseek(handle.get().get(), 0, SEEK_END);
+    if (end < 0) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {

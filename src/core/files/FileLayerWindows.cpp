@@ -105,6 +105,8 @@ bool RemoveFile(const std::string& path) {
     return wide && DeleteFileW(wide->c_str()) != 0;
 }
 
+long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
 void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }
 
 InputFile::InputFile(const std::string& path, FileFaults* faults) : faults_(faults) {
@@ -161,6 +163,17 @@ std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults
         CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
     return OutputFile(std::move(handle), faults, path);
+}
+
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    FileHandle handle = Owned(
+        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end.QuadPart));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {

@@ -15,6 +15,10 @@ std::optional<OutputFile> FileSystem::CreateForWriting(const std::string& path) 
     return OutputFile::Create(path, &faults_);
 }
 
+std::optional<OutputFile> FileSystem::OpenForAppending(const std::string& path) {
+    return OutputFile::Append(path, &faults_);
+}
+
 bool FileSystem::Rename(const std::string& from, const std::string& to) const { return RenameFile(from, to); }
 
 bool FileSystem::Remove(const std::string& path) const { return RemoveFile(path); }

@@ -25,6 +25,9 @@ public:
     InputFile OpenForReading(const std::string& path);
     // Created, or emptied when it exists; nothing when that fails.
     std::optional<OutputFile> CreateForWriting(const std::string& path);
+    // Open to write after what it holds, created when missing; nothing when
+    // that fails.
+    std::optional<OutputFile> OpenForAppending(const std::string& path);
     // Moves `from` to `to`, replacing a file there; false when that fails.
     bool Rename(const std::string& from, const std::string& to) const;
     // Removes a file; false when that fails.

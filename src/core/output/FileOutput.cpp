@@ -3,6 +3,8 @@
 
 #include "output/EmlFormat.h"
 #include "output/FileDestination.h"
+#include "output/MaildirFormat.h"
+#include "output/MboxFormat.h"
 
 namespace qb {
 
@@ -11,8 +13,8 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml: format = std::make_unique<EmlFormat>(outputDirectory, store, files); break;
-        case FileFormat::Mbox:
-        case FileFormat::Maildir: format = std::make_unique<EmlFormat>(outputDirectory, store, files); break;
+        case FileFormat::Mbox: format = std::make_unique<MboxFormat>(outputDirectory, store, files); break;
+        case FileFormat::Maildir: format = std::make_unique<MaildirFormat>(outputDirectory, store, files); break;
     }
     return std::make_unique<FileDestination>(std::move(format), output.jobs);
 }
