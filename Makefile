@@ -6,7 +6,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui
+DEPS       ?= core gui mailreaders
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
