@@ -38,7 +38,7 @@ protected:
     // The message's lines after the pass, joined with "|".
     std::string Embedded(const std::string& text) {
         LineList lines(text);
-        missing = EmbedAttachments(lines, store, files);
+        missing = EmbedAttachments(lines, store, files).missing;
         std::string joined;
         for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + std::string(lines[i]);
         return joined;
@@ -81,7 +81,7 @@ TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
     Attachment("breaks", "\r\n\r\n\n\r");
     const std::string text = "a\r\n" + Placeholder("breaks") + "\r\nb";
     LineList lines(text);
-    EXPECT_TRUE(EmbedAttachments(lines, store, files).empty());
+    EXPECT_TRUE(EmbedAttachments(lines, store, files).missing.empty());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));
 }

@@ -29,12 +29,12 @@ protected:
     RecordingView view;
     FileSystem files;  // the run's, for faults to be injected into
     FileOutput output;
+    RunOptions options;
 
     // Runs the conversion; the text of the error that ended it, or "".
     std::string Convert() {
         descriptorsBefore_ = OpenDescriptorCount();
         try {
-            RunOptions options;
             options.pause = std::chrono::milliseconds(0);
             options.files = &files;
             ConvertStore(storeDir, outDir, view, store, state, output, options);

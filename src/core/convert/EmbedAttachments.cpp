@@ -36,22 +36,23 @@ std::string_view AttachmentName(std::string_view placeholderLine) noexcept {
     return placeholderLine.size() > kPlaceholderPrefix ? placeholderLine.substr(kPlaceholderPrefix) : "";
 }
 
-std::vector<std::string> EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
-    std::vector<std::string> missing;
+EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
+    EmbeddedAttachments found;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = lines[index];
         if (line.find(kPlaceholderMarker) == std::string_view::npos) continue;
+        ++found.placeholderLines;
         const std::string_view name = AttachmentName(line);
         // The name comes with the mail, from whoever sent it: one that would
         // leave the Attachments folder counts as a missing attachment.
         const std::string path = store.AttachmentPath(name);
         if (!IsSafePathComponent(name) || !files.FileExists(path)) {
-            missing.emplace_back(name);
+            found.missing.emplace_back(name);
             continue;
         }
         lines.Replace(index, EncodedFile(files.OpenForReading(path)));
     }
-    return missing;
+    return found;
 }
 
 }  // namespace qb

@@ -19,7 +19,7 @@ PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store
         made_ = WithCrLfLineEnds(text, survey.crLfSize);
     } else {
         LineList lines(text);
-        missing_ = EmbedAttachments(lines, store, files);
+        attachments_ = EmbedAttachments(lines, store, files);
         made_ = lines.JoinedWithCrLf();
     }
     changed_ = true;

@@ -21,6 +21,7 @@ void EmlFormat::BeginMailbox(const std::string& mailbox) { EnsureFolder(outputDi
 void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared(message.text.view(), store_, files_);
     stored.missingAttachments = prepared.MissingAttachments();
+    stored.placeholderLines = prepared.PlaceholderLines();
     const std::string folder = outputDirectory_ + message.mailbox;
     const std::string path = folder + kDirectorySeparator + std::to_string(message.number) + ".eml";
     std::optional<OutputFile> file = files_.CreateForWriting(path);

@@ -132,6 +132,7 @@ std::optional<Delivery> FileDestination::TakeCompleted(bool wait) {
         }
     }
     delivery.missingAttachments = std::move(slot->stored.missingAttachments);
+    delivery.placeholderLines = slot->stored.placeholderLines;
     if (slot->failure) {
         delivery.outcome = Delivery::Outcome::Failed;
         delivery.failure = slot->failure;

@@ -39,6 +39,7 @@ void MaildirFormat::BeginMailbox(const std::string& mailbox) {
 void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared(message.text.view(), store_, files_);
     stored.missingAttachments = prepared.MissingAttachments();
+    stored.placeholderLines = prepared.PlaceholderLines();
     const std::string folder = outputDirectory_ + message.mailbox + kDirectorySeparator;
     const std::string number = std::to_string(message.number);
     // Unique among runs that write the same Maildir at the same time.

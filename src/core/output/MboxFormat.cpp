@@ -29,6 +29,7 @@ void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     stored.mailbox = message.mailbox;
     const PreparedMessage prepared(message.text.view(), store_, files_);
     stored.missingAttachments = prepared.MissingAttachments();
+    stored.placeholderLines = prepared.PlaceholderLines();
     stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
 }
 

@@ -18,6 +18,7 @@ struct StoredMessage {
     std::string path;
     // Bytes that wait for Commit (mbox).
     std::string pending;
+    std::size_t placeholderLines = 0;
     std::vector<std::string> missingAttachments;
 };
 

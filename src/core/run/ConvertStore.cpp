@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "common/ErrorText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "run/MessageSource.h"
@@ -55,24 +56,46 @@ private:
 // run that stores each message before it reads the next.
 class Run {
 public:
-    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination, FileSystem& files,
-        std::chrono::milliseconds pause)
-        : view_(view), store_(store), state_(state), destination_(destination), files_(files), pause_(pause) {}
+    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination, const RunOptions& options)
+        : view_(view),
+          store_(store),
+          state_(state),
+          destination_(destination),
+          files_(*options.files),
+          account_(options.account),
+          pause_(options.pause) {}
 
     void Execute(const std::string& storeDirectory) {
+        try {
+            Convert(storeDirectory);
+        } catch (...) {
+            if (account_) account_->End(RunAccount::Ending::Failed, ErrorText(std::current_exception()));
+            throw;
+        }
+    }
+
+private:
+    void Convert(const std::string& storeDirectory) {
         MessageSource source(store_, StoreLayout(storeDirectory), files_,
                              [this](const std::string& mailbox) { return destination_.BeginMailbox(mailbox); });
         UnconfirmedGuard unconfirmed(destination_);  // after the source, so it is taken back first
         total_ = source.Open(view_);
+        if (account_) account_->Rows(total_);
         view_.ShowProgress(0, total_, CounterText(0, total_));
         ReadAll(source);
         ReportHeld(true);
         unconfirmed.Finish();
         source.Close();
+        if (account_) account_->End(Ending(source));
         if (state_.StopRequested) view_.ShowNotice("Processed has been stopped");
     }
 
-private:
+    RunAccount::Ending Ending(const MessageSource& source) const {
+        if (source.EndedByNotice()) return RunAccount::Ending::ErrorNotice;
+        return state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed;
+    }
+
+
     void ReadAll(MessageSource& source) {
         for (;;) {
             std::optional<SourceMessage> read;
@@ -87,7 +110,7 @@ private:
             while (!destination_.HasRoomFor(read->message.text.size()) && held_.HoldsMessage()) {
                 ReportHeld(true, true);
             }
-            held_.AddMessage({std::move(read->subject), read->message.mailbox});
+            held_.AddMessage({std::move(read->subject), read->message.mailbox, read->message.number});
             destination_.Submit(std::move(read->message));
             ReportHeld(false);
         }
@@ -102,7 +125,7 @@ private:
             if (auto* report = std::get_if<ReportQueue::Report>(&entry)) {
                 const ReportQueue::Report pass = std::move(*report);
                 held_.PopFront();
-                pass(view_);
+                pass(view_, account_);
             } else if (auto* failure = std::get_if<std::exception_ptr>(&entry)) {
                 std::rethrow_exception(*failure);
             } else {
@@ -117,6 +140,7 @@ private:
     }
 
     void Count(const ReportQueue::Message& message, const Delivery& delivery) {
+        if (account_) account_->Delivered(message.mailbox, message.number, message.subject, delivery);
         switch (delivery.outcome) {
             case Delivery::Outcome::Failed: std::rethrow_exception(delivery.failure);
             case Delivery::Outcome::Refused:
@@ -136,6 +160,7 @@ private:
     RunState& state_;
     Destination& destination_;
     FileSystem& files_;
+    RunAccount* const account_;
     const std::chrono::milliseconds pause_;
     ReportQueue held_;
     std::int32_t done_ = 0;
@@ -154,8 +179,9 @@ void ConvertStore(const std::string& storeDirectory, Destination& destination, R
     state.StopRequested = false;
     state.IncDir = WithTrailingSeparator(storeDirectory);
     FileSystem ownFiles;
-    Run(view, store, state, destination, options.files ? *options.files : ownFiles, options.pause)
-        .Execute(state.IncDir);
+    RunOptions withFiles = options;
+    if (!withFiles.files) withFiles.files = &ownFiles;
+    Run(view, store, state, destination, withFiles).Execute(state.IncDir);
 }
 
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,

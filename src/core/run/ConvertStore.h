@@ -6,6 +6,7 @@
 
 #include "output/Destination.h"
 #include "output/FileOutput.h"
+#include "run/RunAccount.h"
 #include "run/RunState.h"
 #include "run/RunView.h"
 #include "store/StoreComponents.h"
@@ -21,6 +22,8 @@ struct RunOptions {
     std::chrono::milliseconds pause = kDefaultPause;
     // The file system the run goes through; its own when none is given.
     FileSystem* files = nullptr;
+    // Filled with what became of every row, when given.
+    RunAccount* account = nullptr;
 };
 
 // The conversion run: every message of the store in `storeDirectory` into
