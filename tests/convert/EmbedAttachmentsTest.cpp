@@ -141,14 +141,9 @@ TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
 }
 
 TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no file on Windows that yields fewer bytes than its size";
-#endif
-    // A kernel file that states 4096 bytes and holds fewer.
-    const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (!test::PathExists(shortFile)) GTEST_SKIP() << "no " << shortFile;
-    test::MakeDirectory(dir / "Attachments");
-    std::filesystem::create_symlink(shortFile, dir / "Attachments/short");
+    // As a file cut short after it was opened, or a failing disk.
+    Attachment("short", std::string(1000, 's'));
+    files.Faults().readableBytes = 600;
     EXPECT_EQ(ErrorOf(Placeholder("short")), "Stream read error");
 }
 

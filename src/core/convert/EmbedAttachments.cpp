@@ -44,9 +44,10 @@ EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, 
         ++found.placeholderLines;
         const std::string_view name = AttachmentName(line);
         // The name comes with the mail, from whoever sent it: one that would
-        // leave the Attachments folder counts as a missing attachment.
+        // leave the Attachments folder counts as a missing attachment, as
+        // does a link that leads out of the store.
         const std::string path = store.AttachmentPath(name);
-        if (!IsSafePathComponent(name) || !files.FileExists(path)) {
+        if (!IsSafePathComponent(name) || !files.FileExists(path) || !files.LeadsInside(path, store.Directory())) {
             found.missing.emplace_back(name);
             continue;
         }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "common/Error.h"
 #include "files/FaultBudget.h"
@@ -37,9 +40,30 @@ bool RenameFile(const std::string& from, const std::string& to) { return ::renam
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+    struct Closer {
+        void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+    };
+    const std::unique_ptr<DIR, Closer> directory(::opendir(path.c_str()));
+    if (!directory) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, DirectoryExists(path + "/" + name)});
+    }
+    return entries;
+}
+
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
 
-InputFile::InputFile(const std::string& path, FileFaults* faults) : faults_(faults) {
+InputFile::InputFile(const std::string& path, FileFaults* faults, bool) : faults_(faults) {
     // Without O_NONBLOCK a named pipe where a file should be would hold the
     // open until some other program writes to it; regular files ignore it.
     handle_.reset(Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));

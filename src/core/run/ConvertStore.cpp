@@ -194,6 +194,8 @@ void ConvertStore(const std::string& storeDirectory, const std::string& outputDi
     FileSystem ownFiles;
     RunOptions withFiles = options;
     if (!withFiles.files) withFiles.files = &ownFiles;
+    // Workers may read one attachment at the same time.
+    if (output.jobs > 1) withFiles.files->ShareReads(true);
     const std::unique_ptr<Destination> destination =
         MakeFileDestination(output, state.OutputDir, StoreLayout(storeDirectory), *withFiles.files);
     ConvertStore(storeDirectory, *destination, view, store, state, withFiles);

@@ -83,7 +83,7 @@ bool MessageSource::EnterMailbox(ReportQueue& reports) {
         return false;
     }
     const std::string path = layout_.MailboxPath(currentMailbox_);
-    if (auto failure = ErrorTextOf([&] { mailboxFile_.emplace(files_.OpenForReading(path)); })) {
+    if (auto failure = ErrorTextOf([&] { mailboxFile_.emplace(OpenMailboxFile(path)); })) {
         SkipMailbox(reports, *failure, false);
         return false;
     }
@@ -94,6 +94,15 @@ bool MessageSource::EnterMailbox(ReportQueue& reports) {
         return false;
     }
     return true;
+}
+
+// A mailbox file that is a link leading out of the store cannot be opened:
+// the store may come from anywhere, and its links with it.
+InputFile MessageSource::OpenMailboxFile(const std::string& path) {
+    if (files_.FileExists(path) && !files_.LeadsInside(path, layout_.Directory())) {
+        throw Error("Unable to open file \"" + path + "\"");
+    }
+    return files_.OpenForReading(path);
 }
 
 void MessageSource::SkipMailbox(ReportQueue& reports, const std::string& line, bool unsafeName) {

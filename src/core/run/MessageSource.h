@@ -61,6 +61,7 @@ private:
     StoreQuery& headers() { return store_.qryHeaders; }
     void LookUpContainer();
     bool EnterMailbox(ReportQueue& reports);
+    InputFile OpenMailboxFile(const std::string& path);
     void SkipMailbox(ReportQueue& reports, const std::string& line, bool unsafeName);
     std::optional<SourceMessage> ReadMessage(ReportQueue& reports);
     MessageBytes ReadBytes(std::int32_t size);
