@@ -13,6 +13,7 @@
 
 #include "cli/CliMain.h"
 #include "cli/ConsoleView.h"
+#include "cli/CliRun.h"
 #include "support/StoreDirs.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
@@ -26,20 +27,8 @@ using test::StoreBuilder;
 using test::TempDir;
 using testing::HasSubstr;
 
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "quillbridge-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliResult;
 
 class CliTest : public testing::Test, protected test::StoreDirs {};
 
@@ -69,15 +58,19 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     EXPECT_EQ(result.status, kExitClean);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "A\r\n");
-    EXPECT_EQ(result.err, "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
+    EXPECT_EQ(result.err,
+              "  Mailbox  In store  Written  Unreadable  Missing attachments\n"
+              "  Inbox           1        1           0                    0\n"
+              "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
 }
 
 TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
     test::MakeDirectory(storeDir);
+    test::WriteFile(storeDir + "/Containers.db", std::string(4096, 'x'));
     const CliResult result = Cli({"--events", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
-    EXPECT_EQ(result.out, "failed\tno such table: CommonData\n");
-    EXPECT_THAT(result.err, HasSubstr("Error: no such table: CommonData\n"));
+    EXPECT_EQ(result.out, "failed\tfile is not a database\n");
+    EXPECT_THAT(result.err, HasSubstr("Error: file is not a database\n"));
 }
 
 TEST_F(CliTest, ErrorNoticeEndsTheRun) {
@@ -96,7 +89,8 @@ TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
 TEST_F(CliTest, UsageErrors) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {}, {"one"}, {"a", "b", "c"}, {"--pause-ms", "x", "a", "b"}, {"--pause-ms", "-5", "a", "b"},
-             {"--unknown", "a", "b"}}) {
+             {"--unknown", "a", "b"}, {"--format", "pst", "a", "b"}, {"--jobs", "0", "a", "b"},
+             {"--jobs", "many", "a", "b"}}) {
         const CliResult result = Cli(args);
         EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
         EXPECT_NE(result.err, "");
@@ -106,8 +100,8 @@ TEST_F(CliTest, UsageErrors) {
 TEST_F(CliTest, ArgumentBeginningWithASlashIsAPathEverywhere) {
     // A folder from the root of the current drive, on Windows.
     const CliResult result = Cli({"--events", "/quillbridge-absent-store", outDir});
-    EXPECT_EQ(result.status, kExitRunEnded) << result.err;
-    EXPECT_THAT(result.out, testing::StartsWith("failed\tsqlIncrMDB : "));
+    EXPECT_EQ(result.status, kExitUsage) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("there is no folder \"/quillbridge-absent-store\""));
 }
 
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {

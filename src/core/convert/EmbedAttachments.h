@@ -33,4 +33,7 @@ struct EmbeddedAttachments {
 // read error".
 EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files);
 
+// What EmbedAttachments would find, without reading any attachment.
+EmbeddedAttachments SurveyAttachments(const LineList& lines, const StoreLayout& store, FileSystem& files);
+
 }  // namespace qb

@@ -86,13 +86,16 @@ private:
         ReportHeld(true);
         unconfirmed.Finish();
         source.Close();
-        if (account_) account_->End(Ending(source));
+        if (account_) RecordEnding(source);
         if (state_.StopRequested) view_.ShowNotice("Processed has been stopped");
     }
 
-    RunAccount::Ending Ending(const MessageSource& source) const {
-        if (source.EndedByNotice()) return RunAccount::Ending::ErrorNotice;
-        return state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed;
+    void RecordEnding(const MessageSource& source) {
+        if (source.Notice()) {
+            account_->End(RunAccount::Ending::ErrorNotice, *source.Notice());
+        } else {
+            account_->End(state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed);
+        }
     }
 
 

@@ -124,7 +124,8 @@ std::optional<SourceMessage> MessageSource::ReadMessage(ReportQueue& reports) {
     const std::int32_t positionBefore = Low32(file.Position());
     if (file.Position() != position) {
         if (const int code = file.SetPosition(position); code != 0) {
-            reports.ShowErrorNotice(PositionNotice(code, positionBefore));
+            notice_ = PositionNotice(code, positionBefore);
+            reports.ShowErrorNotice(*notice_);
             ended_ = true;
             return std::nullopt;
         }

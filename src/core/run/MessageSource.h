@@ -49,8 +49,8 @@ public:
     // been reported, and the source reads no further). Throws the store
     // layer's Error.
     std::optional<SourceMessage> Next(ReportQueue& reports, const bool& stopRequested);
-    // Whether the source read no further because of the error notice.
-    bool EndedByNotice() const noexcept { return ended_; }
+    // The error notice after which the source read no further, if any.
+    const std::optional<std::string>& Notice() const noexcept { return notice_; }
 
     // Closes the mailbox file, the version query and the connection. Throws
     // the store layer's Error; when it is not called, the destructor releases
@@ -72,6 +72,7 @@ private:
     FileSystem& files_;
     const MailboxGate gate_;
     bool ended_ = false;
+    std::optional<std::string> notice_;
     bool closed_ = false;
 
     std::string currentContainerId_;
