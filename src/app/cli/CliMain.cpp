@@ -20,6 +20,13 @@
 namespace qb {
 namespace {
 
+// The lines after the version line of --version.
+constexpr const char* kLicenceNotice =
+    "Copyright (C) 2026 Corvane IT\n"
+    "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
 struct CliOptions {
     std::string storeDirectory;
     std::string outputDirectory;
@@ -42,8 +49,9 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
             "MS"));
     app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
-    app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION,
-                         "the program's version");
+    app.set_version_flag("--version",
+                         std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION + "\n" + kLicenceNotice,
+                         "the program's version and licence");
     app.add_option("STORE_DIR", options.storeDirectory,
                    "the IncrediMail message store folder, which holds Containers.db")
         ->required();
@@ -52,7 +60,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     const std::string separator(1, kDirectorySeparator);
     app.footer("Each message becomes OUTPUT_DIR" + separator + "<mailbox>" + separator +
                "<number>.eml. Exit status: 0 clean, 1 error lines,\n"
-               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
+               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.\n\n"
+               "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
 }
 
 // Runs the conversion; an error that ends the run is shown, not thrown.
