@@ -12,7 +12,11 @@ foreach(size IN LISTS QUILLBRIDGE_ICON_SIZES)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quillbridge.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
+set(QUILLBRIDGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUILLBRIDGE_DOC_DIR})
+if(NOT WIN32)
+  add_subdirectory(man)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillbridge)
