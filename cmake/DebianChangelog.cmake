@@ -9,7 +9,7 @@
 # distribution UNRELEASED and the time of the build (SOURCE_DATE_EPOCH when
 # set).
 #   cmake -DCHANGELOG=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=quillbridge \
-#         -DVERSION=1.1.0 "-DMAINTAINER=Name <address>" -P DebianChangelog.cmake
+#         -DVERSION=1.2.3 "-DMAINTAINER=Name <address>" -P DebianChangelog.cmake
 
 # "Sun, 20 Dec 2026 00:00:00 +0000" for "2026-12-20": the weekday by
 # Sakamoto's method.
