@@ -28,7 +28,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test run package package-check clean windows-deps windows-configure windows test-windows \
+.PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
         sanitize-build sanitize fuzz bench
 
 all: build
@@ -62,6 +62,7 @@ package: build
 
 # Debian's lintian on that package: fails on any error or warning that the
 # package's overrides do not explain.
+.PHONY: package-check
 package-check: package
 	@scripts/install-deps package-check
 	@scripts/check-package $(BUILD_DIR)
