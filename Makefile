@@ -9,7 +9,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui
+DEPS       ?= core gui mailreaders
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
@@ -21,6 +21,10 @@ BENCH_ROUNDS   ?= 5
 # UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
 # each for FUZZ_SECONDS).
 SANITIZE_DIR ?= build-sanitize
+# make tsan: the tests of the run, the destinations and the console tool
+# under ThreadSanitizer, which watches the worker threads that write messages.
+TSAN_DIR ?= build-tsan
+TSAN_TESTS ?= run_tests output_tests cli_tests
 FUZZ_SECONDS ?= 60
 # Printing the suppressions used would add to the output that the window's
 # exit tests compare.
@@ -29,7 +33,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
-        sanitize-build sanitize fuzz bench
+        sanitize-build sanitize fuzz bench tsan
 
 all: build
 
@@ -94,6 +98,16 @@ sanitize-build:
 sanitize: sanitize-build
 	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
+# The window is left out: Qt's own libraries are not instrumented.
+tsan:
+	@scripts/install-deps $(DEPS) fuzz
+	@scripts/cmake-configure $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBRIDGE_WINDOW=OFF \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_THREAD_SANITIZE=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	@for tests in $(TSAN_TESTS); do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/bin/$$tests --gtest_brief=1 || exit 1; \
+	done
+
 fuzz: sanitize-build
 	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
@@ -108,4 +122,4 @@ bench: build
 	exit $$status
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -3,15 +3,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
-#include <new>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "cli/ConsoleView.h"
 #include "cli/StopSignals.h"
-#include "run/ConvertStore.h"
+#include "common/ErrorText.h"
 #include "files/PathNames.h"
-#include "common/Error.h"
+#include "run/ConvertStore.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -27,9 +29,15 @@ constexpr const char* kLicenceNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 
+// Writing scales with the processors up to about this many threads.
+constexpr unsigned kMostDefaultJobs = 8;
+
+int DefaultJobs() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs)); }
+
 struct CliOptions {
     std::string storeDirectory;
     std::string outputDirectory;
+    FileOutput output{FileFormat::Eml, DefaultJobs()};
     int pauseMs = 0;
     bool events = false;
     bool quiet = false;
@@ -47,6 +55,18 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                 return digits ? std::string() : "\"" + text + "\" is not a number of milliseconds";
             },
             "MS"));
+    const std::map<std::string, FileFormat> formats = {
+        {"eml", FileFormat::Eml}, {"mbox", FileFormat::Mbox}, {"maildir", FileFormat::Maildir}};
+    app.add_option("--format", options.output.format,
+                   "eml: one .eml file per message, one folder per mailbox (the default);\n"
+                   "mbox: one mboxrd file per mailbox, <mailbox>.mbox;\n"
+                   "maildir: one Maildir per mailbox, <mailbox>/cur/<number>.quillbridge:2,S")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->option_text("FORMAT");
+    app.add_option("-j,--jobs", options.output.jobs,
+                   "threads that write messages side by side (default: the processors, at most 8; 1 writes each "
+                   "message before the next is read)")
+        ->check(CLI::Range(1, 64));
     app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
     app.set_version_flag("--version",
@@ -67,15 +87,12 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
 // Runs the conversion; an error that ends the run is shown, not thrown.
 void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
     StoreComponents store;
-    try {
-        ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state,
-                     std::chrono::milliseconds(options.pauseMs));
-    } catch (const Error& error) {
-        view.ShowFailure(error.message());
-    } catch (const std::bad_alloc&) {
-        view.ShowFailure("Out of memory");
-    } catch (const std::exception& error) {
-        view.ShowFailure(error.what());
+    RunOptions run;
+    run.pause = std::chrono::milliseconds(options.pauseMs);
+    if (auto failure = ErrorTextOf([&] {
+            ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state, options.output, run);
+        })) {
+        view.ShowFailure(*failure);
     }
 }
 

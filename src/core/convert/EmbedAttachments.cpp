@@ -5,17 +5,16 @@
 #include <memory>
 
 #include "convert/Base64Encoder.h"
-#include "files/FileLayer.h"
+#include "files/FileSystem.h"
 #include "files/PathNames.h"
-#include "common/Error.h"
+#include "files/StoreLayout.h"
 
 namespace qb {
 namespace {
 
 constexpr std::size_t kBlockSize = 131072;
 
-std::string EncodedFile(const std::string& path) {
-    InputFile file(path);
+std::string EncodedFile(InputFile file) {
     std::int64_t left = file.Size();
     std::string encoded;
     encoded.reserve(Base64Encoder::EncodedSize(static_cast<std::size_t>(left)));
@@ -33,18 +32,28 @@ std::string EncodedFile(const std::string& path) {
 
 }  // namespace
 
-void EmbedAttachments(LineList& lines, const std::string& incDir) {
+std::string_view AttachmentName(std::string_view placeholderLine) noexcept {
+    return placeholderLine.size() > kPlaceholderPrefix ? placeholderLine.substr(kPlaceholderPrefix) : "";
+}
+
+EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
+    EmbeddedAttachments found;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = lines[index];
         if (line.find(kPlaceholderMarker) == std::string_view::npos) continue;
-        const std::string_view name = line.size() > kPlaceholderPrefix ? line.substr(kPlaceholderPrefix) : "";
+        ++found.placeholderLines;
+        const std::string_view name = AttachmentName(line);
         // The name comes with the mail, from whoever sent it: one that would
-        // leave the Attachments folder counts as a missing attachment.
-        if (!IsSafePathComponent(name)) continue;
-        const std::string path = incDir + "Attachments" + kDirectorySeparator + std::string(name);
-        if (!FileExists(path)) continue;
-        lines.Replace(index, EncodedFile(path));
+        // leave the Attachments folder counts as a missing attachment, as
+        // does a link that leads out of the store.
+        const std::string path = store.AttachmentPath(name);
+        if (!IsSafePathComponent(name) || !files.FileExists(path) || !files.LeadsInside(path, store.Directory())) {
+            found.missing.emplace_back(name);
+            continue;
+        }
+        lines.Replace(index, EncodedFile(files.OpenForReading(path)));
     }
+    return found;
 }
 
 }  // namespace qb

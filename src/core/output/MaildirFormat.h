@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include "files/StoreLayout.h"
+#include "output/OutputFormat.h"
+
+namespace qb {
+
+class FileSystem;
+
+// One Maildir per mailbox, `<output>/<mailbox>/{cur,new,tmp}`: message n is
+// written into tmp/ and then renamed to cur/<n>.quillbridge:2,S, so that it
+// appears only whole, with the flag S (seen): an archive of old mail should
+// not show as thousands of unread messages. LF line ends. A second run
+// replaces the same files.
+class MaildirFormat : public OutputFormat {
+public:
+    // `outputDirectory` ends with the directory separator.
+    MaildirFormat(std::string outputDirectory, StoreLayout store, FileSystem& files);
+
+    // Makes the mailbox's folders when missing; a failed creation shows as
+    // the failure to create a message's file.
+    void BeginMailbox(const std::string& mailbox) override;
+    // Throws Error "Unable to create file "<path>"", "Stream write error" or
+    // an attachment's error, and leaves nothing behind.
+    void Store(const OutgoingMessage& message, StoredMessage& stored) override;
+    void Commit(StoredMessage&) override {}
+    void Undo(const StoredMessage& stored) noexcept override;
+    void Finish() override {}
+
+    // The file name of message `number` in cur/.
+    static std::string MessageFileName(std::int32_t number);
+
+private:
+    void EnsureFolder(const std::string& folder) const;
+
+    const std::string outputDirectory_;
+    const StoreLayout store_;
+    FileSystem& files_;
+};
+
+}  // namespace qb

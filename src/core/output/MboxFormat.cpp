@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/MboxFormat.h"
+
+#include "common/Error.h"
+#include "convert/LfText.h"
+#include "convert/PreparedMessage.h"
+#include "files/FileSystem.h"
+
+namespace qb {
+namespace {
+
+std::string FromLineDate(std::string_view) { return "Thu Jan  1 00:00:00 1970"; }
+
+}  // namespace
+
+MboxFormat::MboxFormat(std::string outputDirectory, StoreLayout store, FileSystem& files)
+    : outputDirectory_(std::move(outputDirectory)), store_(std::move(store)), files_(files) {}
+
+void MboxFormat::OpenFileOf(const std::string& mailbox) {
+    Finish();
+    const std::string path = outputDirectory_ + mailbox + ".mbox";
+    // A mailbox name that comes back in the same run adds to its file.
+    file_ = begun_.insert(mailbox).second ? files_.CreateForWriting(path) : files_.OpenForAppending(path);
+    if (!file_) throw Error("Unable to create file \"" + path + "\"");
+    fileMailbox_ = mailbox;
+}
+
+void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
+    stored.mailbox = message.mailbox;
+    const PreparedMessage prepared(message.text.view(), store_, files_);
+    stored.missingAttachments = prepared.MissingAttachments();
+    stored.placeholderLines = prepared.PlaceholderLines();
+    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+}
+
+void MboxFormat::Commit(StoredMessage& stored) {
+    if (!file_ || stored.mailbox != fileMailbox_) OpenFileOf(stored.mailbox);
+    const std::int64_t end = file_->Size();
+    try {
+        file_->WriteAll(stored.pending);
+    } catch (...) {
+        file_->CutTo(end);
+        throw;
+    }
+    std::string().swap(stored.pending);
+}
+
+void MboxFormat::Finish() {
+    if (!file_) return;
+    OutputFile closing = std::move(*file_);
+    file_.reset();
+    closing.Close();
+}
+
+}  // namespace qb
