@@ -2,6 +2,9 @@
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
 # `make test-windows` for the Windows build of the core and the console tool,
 # cross-compiled with mingw-w64 and tested under Wine.
+# Each build directory is configured by scripts/cmake-configure, which runs
+# cmake only when the directory is new or its options changed.
+MAKEFLAGS += --no-print-directory
 BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -38,7 +41,7 @@ deps:
 	@scripts/install-deps $(DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@scripts/cmake-configure $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -61,12 +64,19 @@ package: build
 	@scripts/install-deps package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# Debian's lintian on that package: fails on any error or warning that the
+# package's overrides do not explain.
+.PHONY: package-check
+package-check: package
+	@scripts/install-deps package-check
+	@scripts/check-package $(BUILD_DIR)
+
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
 windows-configure: windows-deps
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
-	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite >/dev/null
 
@@ -81,7 +91,7 @@ test-windows: windows
 
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@scripts/cmake-configure $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
@@ -91,7 +101,7 @@ sanitize: sanitize-build
 # The window is left out: Qt's own libraries are not instrumented.
 tsan:
 	@scripts/install-deps $(DEPS) fuzz
-	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBRIDGE_WINDOW=OFF \
+	@scripts/cmake-configure $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBRIDGE_WINDOW=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_THREAD_SANITIZE=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 	@for tests in $(TSAN_TESTS); do \

@@ -14,6 +14,13 @@
 namespace qb {
 namespace {
 
+// The lines after the version line of --version.
+constexpr const char* kLicenceNotice =
+    "Copyright (C) 2026 Corvane IT\n"
+    "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
 // Writing scales with the processors up to about this many threads.
 constexpr unsigned kMostDefaultJobs = 8;
 
@@ -65,7 +72,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         ->check(Milliseconds());
     app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
-    app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION, "the program's version");
+    app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION + "\n" + kLicenceNotice,
+                         "the program's version and licence");
     app.add_option("STORE_DIR", options.storeDirectory,
                    "IncrediMail's \"Message Store\" folder, which holds Containers.db (or a folder above it: "
                    "the stores in it are listed)")
@@ -76,7 +84,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.footer("Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
                "<number>.eml (or goes into the mbox or Maildir of its mailbox).\n"
                "Exit status: 0 clean, 1 error lines, 2 usage error or no store found, 3 the run was ended by an "
-               "error,\n130 stopped by a signal.");
+               "error,\n130 stopped by a signal.\n\n"
+               "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
 }
 
 void CheckOptions(const CLI::App& app, const CliOptions& options) {
