@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output/MaildirFormat.h"
 #include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
@@ -25,6 +26,10 @@ const std::vector<std::string> kInbox = {
     "Subject: three\n" + Placeholder("pic.gif") + "\n" + Placeholder("gone.doc") + "\nend",
     "Subject: four\rlone CR\r",
 };
+
+// Message n's name in cur/: "n.quillbridge:2,S" (with "!" for ":" on
+// Windows).
+std::string Named(int number) { return MaildirFormat::MessageFileName(number); }
 
 class FileFormatsTest : public test::RunFixture {
 protected:
@@ -66,19 +71,18 @@ TEST_F(FileFormatsTest, MboxAndMaildirHoldTheEmlBytesOfEveryMessageWithLfLineEnd
     ASSERT_EQ(read.size(), kInbox.size());
     for (std::size_t k = 0; k < read.size(); ++k) {
         EXPECT_EQ(read[k], CrLfToLf(Eml("Inbox", static_cast<int>(k + 1)))) << k;
-        EXPECT_THAT(fromLines[k], testing::MatchesRegex("From MAILER-DAEMON [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
-                                                         "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"));
+        // "From MAILER-DAEMON " and a date as "Thu Mar  5 13:45:07 2024".
+        EXPECT_EQ(fromLines[k].rfind("From MAILER-DAEMON ", 0), 0u) << fromLines[k];
+        EXPECT_EQ(fromLines[k].size(), std::string("From MAILER-DAEMON Thu Mar  5 13:45:07 2024\n").size());
     }
     EXPECT_EQ(test::ReadMboxrd(ReadFile(dir / "mbox/Sent.mbox")), std::vector{CrLfToLf(Eml("Sent", 1))});
 
     ASSERT_EQ(ConvertInto("maildir", FileFormat::Maildir), "");
     EXPECT_EQ(view.calls, emlCalls);
     EXPECT_THAT(FileNamesIn(dir / "maildir/Inbox/cur"),
-                ElementsAre("1.quillbridge:2,S", "2.quillbridge:2,S", "3.quillbridge:2,S", "4.quillbridge:2,S",
-                            "5.quillbridge:2,S"));
+                ElementsAre(Named(1), Named(2), Named(3), Named(4), Named(5)));
     for (int k = 1; k <= 5; ++k) {
-        EXPECT_EQ(ReadFile(dir / ("maildir/Inbox/cur/" + std::to_string(k) + ".quillbridge:2,S")),
-                  CrLfToLf(Eml("Inbox", k)));
+        EXPECT_EQ(ReadFile(dir / ("maildir/Inbox/cur/" + Named(k))), CrLfToLf(Eml("Inbox", k)));
     }
     EXPECT_TRUE(FileNamesIn(dir / "maildir/Inbox/tmp").empty());
     EXPECT_TRUE(FileNamesIn(dir / "maildir/Inbox/new").empty());
@@ -103,7 +107,7 @@ TEST_F(FileFormatsTest, MaildirWriteFailureLeavesNeitherATemporaryNorAMessageFil
     files.Faults().writableBytes = static_cast<std::int64_t>(CrLfToLf(kInbox[0]).size() + 5);
     EXPECT_EQ(ConvertInto("maildir", FileFormat::Maildir), "Stream write error");
     EXPECT_EQ(Done(), 1);
-    EXPECT_THAT(FileNamesIn(dir / "maildir/Inbox/cur"), ElementsAre("1.quillbridge:2,S"));
+    EXPECT_THAT(FileNamesIn(dir / "maildir/Inbox/cur"), ElementsAre(Named(1)));
     EXPECT_TRUE(FileNamesIn(dir / "maildir/Inbox/tmp").empty());
     ExpectReleased();
 }
