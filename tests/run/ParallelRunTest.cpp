@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files/FileLayer.h"
+#include "files/PathNames.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
 
@@ -116,7 +117,9 @@ TEST_P(ParallelRunTest, WriteFailureInTheMiddleEndsTheRunAsWithOneJob) {
     ManyMessages(builder, "1", "Inbox", 40);
     builder.Build();
     switch (GetParam()) {
-        case FileFormat::Eml: files.Faults().writeFault = {{"Inbox/17.eml", 100}}; break;
+        case FileFormat::Eml:
+            files.Faults().writeFault = {{std::string("Inbox") + kDirectorySeparator + "17.eml", 100}};
+            break;
         case FileFormat::Mbox: files.Faults().writableBytes = 30000; break;
         case FileFormat::Maildir:
             files.Faults().writeFault = {{"17.quillbridge." + std::to_string(CurrentProcessId()), 100}};
