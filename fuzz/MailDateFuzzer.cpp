@@ -42,7 +42,8 @@ int MonthNumber(const char* name) {
 
 // The instant of a local date and time, checked to be a valid one.
 std::int64_t Instant(int year, int month, int day, int hour, int minute, int second) {
-    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month(static_cast<unsigned>(month)),
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month(static_cast<unsigned>(month)),
                                            std::chrono::day(static_cast<unsigned>(day))};
     QB_FUZZ_CHECK(date.ok());
     QB_FUZZ_CHECK(hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59);
@@ -70,8 +71,8 @@ void CheckImap(const std::string& text, const qb::MailDate& date) {
     QB_FUZZ_CHECK(text.size() == 28 && text.front() == '"' && text.back() == '"' && text[1] != '0');
     char month[4] = {}, sign = 0;
     int day = 0, year = 0, hour = 0, minute = 0, second = 0, zoneHours = 0, zoneMinutes = 0;
-    QB_FUZZ_CHECK(std::sscanf(text.c_str(), "\"%2d-%3s-%4d %2d:%2d:%2d %c%2d%2d\"", &day, month, &year, &hour, &minute,
-                              &second, &sign, &zoneHours, &zoneMinutes) == 9);
+    QB_FUZZ_CHECK(std::sscanf(text.c_str(), "\"%2d-%3s-%4d %2d:%2d:%2d %c%2d%2d\"", &day, month, &year, &hour,
+                              &minute, &second, &sign, &zoneHours, &zoneMinutes) == 9);
     QB_FUZZ_CHECK((sign == '+' || sign == '-') && zoneHours <= 23 && zoneMinutes <= 59);
     const int zone = (sign == '-' ? -1 : 1) * (zoneHours * 60 + zoneMinutes);
     QB_FUZZ_CHECK(zone == date.zoneMinutes);
@@ -104,7 +105,8 @@ std::optional<std::string> ReferenceField(std::string_view message, std::string_
     const std::vector<std::string_view> lines = qb::SplitLines(message);
     for (std::size_t i = 0; i < lines.size() && !lines[i].empty(); ++i) {
         const std::string_view line = lines[i];
-        if (line.size() <= name.size() || qb::UpperAscii(line.substr(0, name.size())) != qb::UpperAscii(name)) continue;
+        if (line.size() <= name.size() || qb::UpperAscii(line.substr(0, name.size())) != qb::UpperAscii(name))
+            continue;
         const std::size_t colon = line.find_first_not_of(" \t", name.size());
         if (colon == std::string_view::npos || line[colon] != ':') continue;
         std::string value(line.substr(colon + 1));
@@ -122,7 +124,8 @@ void CheckField(std::string_view message, std::string_view name) {
     const std::optional<std::string> value = qb::FindHeaderField(message, name);
     QB_FUZZ_CHECK(value == ReferenceField(message, name));
     QB_FUZZ_CHECK(qb::FindHeaderField(qb::WithCrLfLineEnds(message), name) == value);
-    QB_FUZZ_CHECK(qb::FindHeaderField(std::string(message) + "\r\n\r\n" + std::string(name) + ": body", name) == value);
+    QB_FUZZ_CHECK(
+        qb::FindHeaderField(std::string(message) + "\r\n\r\n" + std::string(name) + ": body", name) == value);
     if (value) QB_FUZZ_CHECK(value->find_first_of("\r\n") == std::string::npos);
 }
 

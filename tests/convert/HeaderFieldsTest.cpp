@@ -21,7 +21,8 @@ struct FieldCase {
 
 void ExpectFields(const std::vector<FieldCase>& table) {
     for (const FieldCase& c : table) {
-        EXPECT_EQ(FindHeaderField(c.message, c.name), c.value) << c.name << " in " << testing::PrintToString(c.message);
+        EXPECT_EQ(FindHeaderField(c.message, c.name), c.value)
+            << c.name << " in " << testing::PrintToString(c.message);
         // The .eml of the message has the same header.
         EXPECT_EQ(FindHeaderField(WithCrLfLineEnds(c.message), c.name), c.value) << c.name << " in the .eml";
     }
@@ -77,7 +78,7 @@ TEST(FindHeaderFieldTest, OnlyTheHeaderIsSearched) {
     });
 }
 
-TEST(FindHeaderFieldTest, ALargeBodyIsNotRead) {
+TEST(FindHeaderFieldTest, FieldsInALargeBodyAreNotFound) {
     std::string message = "Subject: big\r\nMessage-ID: <1@x>\r\n\r\n";
     for (int k = 0; k < 200000; ++k) message += "Date: Tue, 5 Mar 2024 13:45:07 +0100\r\n";
     EXPECT_EQ(FindHeaderField(message, "Date"), std::nullopt);

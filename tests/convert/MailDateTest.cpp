@@ -25,8 +25,10 @@ using namespace std::string_literals;
 // that a table reads as the dates it means.
 MailDate Utc(const char* text, int zoneMinutes) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    EXPECT_EQ(std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6) << text;
-    const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month(static_cast<unsigned>(month)),
+    EXPECT_EQ(std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6)
+        << text;
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month(static_cast<unsigned>(month)),
                                            std::chrono::day(static_cast<unsigned>(day))};
     const std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
     return {days * 86400 + hour * 3600 + minute * 60 + second, zoneMinutes};
@@ -297,8 +299,14 @@ TEST(ImapDateTimeTest, InstantsAndZonesAtTheBoundaries) {
 // What the mbox writer and the IMAP upload write is read back as the same
 // date, so that a message converted twice keeps its date.
 TEST(MailDateFormsTest, WrittenFormsReadBack) {
-    const MailDate dates[] = {{0, 0},           {951782400, -300},   {1709646307, 60},   {2147483648, 825},
-                              {-30610224000, 0}, {253402300799, -720}, {1709251199, 1439}, {-1, -1439}};
+    const MailDate dates[] = {{0, 0},
+                              {951782400, -300},
+                              {1709646307, 60},
+                              {2147483648, 825},
+                              {-30610224000, 0},
+                              {253402300799, -720},
+                              {1709251199, 1439},
+                              {-1, -1439}};
     for (const MailDate& date : dates) {
         const std::optional<std::string> imap = ImapDateTime(date);
         ASSERT_TRUE(imap) << testing::PrintToString(date);

@@ -17,7 +17,8 @@ bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 // Printable ASCII but the colon, as a field name has it.
 bool IsFieldName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127 && c != ':'; });
+    return !name.empty() &&
+           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127 && c != ':'; });
 }
 
 // One line of the message without its break, and where the line after it
@@ -38,7 +39,8 @@ Line LineAt(std::string_view message, std::size_t begin) {
 
 // The body of `line` when it is a field called `name`.
 std::optional<std::string_view> BodyOf(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || !SameIgnoringAsciiCase(line.substr(0, name.size()), name)) return std::nullopt;
+    if (line.size() <= name.size() || !SameIgnoringAsciiCase(line.substr(0, name.size()), name))
+        return std::nullopt;
     std::size_t colon = name.size();
     while (colon < line.size() && IsBlank(line[colon])) ++colon;  // the obsolete "Date :"
     if (colon == line.size() || line[colon] != ':') return std::nullopt;

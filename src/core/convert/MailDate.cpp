@@ -21,18 +21,20 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
                                        "July",    "August",   "September", "October", "November", "December"};
 // In the order of chrono::weekday::c_encoding, Sunday first.
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
 
 struct NamedZone {
     const char* name;
     int minutes;
 };
-constexpr NamedZone kNamedZones[] = {{"UT", 0},     {"UTC", 0},    {"GMT", 0},    {"EST", -300}, {"EDT", -240},
-                                     {"CST", -360}, {"CDT", -300}, {"MST", -420}, {"MDT", -360}, {"PST", -480},
-                                     {"PDT", -420}};
+constexpr NamedZone kNamedZones[] = {{"UT", 0},     {"UTC", 0},    {"GMT", 0},    {"EST", -300},
+                                     {"EDT", -240}, {"CST", -360}, {"CDT", -300}, {"MST", -420},
+                                     {"MDT", -360}, {"PST", -480}, {"PDT", -420}};
 
 constexpr std::int64_t YearStart(int year) {
-    return chrono::sys_days{chrono::year{year} / chrono::January / 1}.time_since_epoch().count() * kSecondsPerDay;
+    return chrono::sys_days{chrono::year{year} / chrono::January / 1}.time_since_epoch().count() *
+           kSecondsPerDay;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -78,7 +80,9 @@ private:
             return;
         }
         const char first = text_[at_++];
-        const Token::Kind kind = IsDigit(first) ? Token::kNumber : IsLetter(first) ? Token::kWord : Token::kSymbol;
+        const Token::Kind kind = IsDigit(first)    ? Token::kNumber
+                                 : IsLetter(first) ? Token::kWord
+                                                   : Token::kSymbol;
         const auto alike = [kind](char c) { return kind == Token::kNumber ? IsDigit(c) : IsLetter(c); };
         if (kind != Token::kSymbol) {
             while (at_ < text_.size() && alike(text_[at_])) ++at_;
@@ -97,9 +101,12 @@ private:
                 at_ = std::min(at_ + 2, text_.size());
                 continue;
             }
-            if (c == '(') ++depth;
-            else if (c == ')' && depth > 0) --depth;
-            else if (depth == 0 && !IsBlank(c)) return;
+            if (c == '(')
+                ++depth;
+            else if (c == ')' && depth > 0)
+                --depth;
+            else if (depth == 0 && !IsBlank(c))
+                return;
             ++at_;
         }
     }
@@ -111,7 +118,8 @@ private:
 
 // The index of the word among the short and the full names, or nothing.
 template <std::size_t n>
-std::optional<int> NameIndex(const Token& token, const char* const (&shortNames)[n], const char* const (&names)[n]) {
+std::optional<int> NameIndex(const Token& token, const char* const (&shortNames)[n],
+                             const char* const (&names)[n]) {
     for (std::size_t k = 0; k < n; ++k) {
         if (token.IsWord(shortNames[k]) || token.IsWord(names[k])) return static_cast<int>(k);
     }
@@ -190,7 +198,7 @@ std::optional<int> TakeNumericZone(DateTokens& tokens) {
 // The zone's offset in minutes: 0 when there is none or it says nothing of the
 // local time; nothing when it is a numeric zone that cannot be.
 std::optional<int> TakeZone(DateTokens& tokens) {
-    const Token& token = tokens.Peek();
+    const Token token = tokens.Peek();
     if (token.Is('+') || token.Is('-')) return TakeNumericZone(tokens);
     if (token.kind != Token::kWord) return 0;
     for (const NamedZone& zone : kNamedZones) {
@@ -260,8 +268,8 @@ std::optional<std::string> AsctimeUtc(std::int64_t seconds) {
     const CivilTime t = CivilOf(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%s %s %2u %02d:%02d:%02d %d", kDays[t.weekday],
-                  kMonths[static_cast<unsigned>(t.date.month()) - 1], static_cast<unsigned>(t.date.day()), t.hour,
-                  t.minute, t.second, static_cast<int>(t.date.year()));
+                  kMonths[static_cast<unsigned>(t.date.month()) - 1], static_cast<unsigned>(t.date.day()),
+                  t.hour, t.minute, t.second, static_cast<int>(t.date.year()));
     return text;
 }
 
@@ -276,9 +284,10 @@ std::optional<std::string> ImapDateTime(const MailDate& date) {
     if (local < YearStart(1) || local >= YearStart(10000)) return std::nullopt;
     const CivilTime t = CivilOf(local);
     char text[40];
-    std::snprintf(text, sizeof text, "\"%2u-%s-%04d %02d:%02d:%02d %c%02d%02d\"", static_cast<unsigned>(t.date.day()),
-                  kMonths[static_cast<unsigned>(t.date.month()) - 1], static_cast<int>(t.date.year()), t.hour,
-                  t.minute, t.second, zone < 0 ? '-' : '+', std::abs(zone) / 60, std::abs(zone) % 60);
+    std::snprintf(text, sizeof text, "\"%2u-%s-%04d %02d:%02d:%02d %c%02d%02d\"",
+                  static_cast<unsigned>(t.date.day()), kMonths[static_cast<unsigned>(t.date.month()) - 1],
+                  static_cast<int>(t.date.year()), t.hour, t.minute, t.second, zone < 0 ? '-' : '+',
+                  std::abs(zone) / 60, std::abs(zone) % 60);
     return text;
 }
 
