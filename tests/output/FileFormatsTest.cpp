@@ -126,6 +126,25 @@ TEST_F(FileFormatsTest, SecondRunReplacesTheSameFilesInsteadOfAddingCopies) {
     }
 }
 
+TEST_F(FileFormatsTest, MboxFromLineCarriesTheDateFieldInUtc) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Date: Tue, 12 Mar 2013 10:15:00 +0100\nSubject: x\n\nbody\n", "Tue Mar 12 09:15:00 2013"},
+        {"Subject: folded\r\nDate: 5 Mar 2024\r\n 23:45 -0230\r\n\r\n", "Wed Mar  6 02:15:00 2024"},
+        {"Subject: no date\n\nDate: Tue, 12 Mar 2013 10:15:00 +0100\n", "Thu Jan  1 00:00:00 1970"},
+        {"Date: sometime last week\n\n", "Thu Jan  1 00:00:00 1970"},
+    };
+    builder.Container("1", "Inbox");
+    for (const auto& [message, from] : cases) builder.Message("1", "m", message);
+    builder.Build();
+    ASSERT_EQ(ConvertInto("mbox", FileFormat::Mbox), "");
+    std::vector<std::string> fromLines;
+    test::ReadMboxrd(ReadFile(dir / "mbox/Inbox.mbox"), &fromLines);
+    ASSERT_EQ(fromLines.size(), std::size(cases));
+    for (std::size_t k = 0; k < fromLines.size(); ++k) {
+        EXPECT_EQ(fromLines[k], "From MAILER-DAEMON " + cases[k].second + "\n") << cases[k].first;
+    }
+}
+
 TEST_F(FileFormatsTest, MailboxNameThatComesBackAddsToItsMbox) {
     builder.Container("1", "Inbox").Container("2", "Sent").Container("3", "Inbox");
     builder.Message("1", "a", "first\n").Message("2", "b", "sent\n").Message("3", "c", "again\n").Build();

@@ -2,14 +2,25 @@
 #include "output/MboxFormat.h"
 
 #include "common/Error.h"
+#include "convert/HeaderFields.h"
 #include "convert/LfText.h"
+#include "convert/MailDate.h"
 #include "convert/PreparedMessage.h"
 #include "files/FileSystem.h"
 
 namespace qb {
 namespace {
 
-std::string FromLineDate(std::string_view) { return "Thu Jan  1 00:00:00 1970"; }
+// The Date field's instant in UTC; the start of 1970 for a message without a
+// Date that reads as one.
+std::string FromLineDate(std::string_view message) {
+    if (const auto field = FindHeaderField(message, "Date")) {
+        if (const auto date = ParseMailDate(*field)) {
+            if (auto text = AsctimeUtc(date->seconds)) return *text;
+        }
+    }
+    return "Thu Jan  1 00:00:00 1970";
+}
 
 }  // namespace
 
