@@ -3,29 +3,24 @@
 # build machine's Debian packages as sources: CLI11 and nlohmann-json (headers
 # only) and GoogleTest (built for the target with the tests).
 
-# CLI11's headers live in the build machine's /usr/include, which must not be
-# on the target's include path: a folder of the build tree points at them.
-find_path(QUILLBRIDGE_CLI11_ROOT CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT QUILLBRIDGE_CLI11_ROOT)
-  message(FATAL_ERROR "CLI11's headers (CLI/CLI.hpp) not found: install libcli11-dev")
-endif()
-set(_cli11_include ${CMAKE_BINARY_DIR}/cli11-include)
-file(MAKE_DIRECTORY ${_cli11_include})
-file(CREATE_LINK ${QUILLBRIDGE_CLI11_ROOT}/CLI ${_cli11_include}/CLI SYMBOLIC)
-add_library(quillbridge_cli11 INTERFACE)
-target_include_directories(quillbridge_cli11 SYSTEM INTERFACE ${_cli11_include})
-add_library(CLI11::CLI11 ALIAS quillbridge_cli11)
+# Headers of the build machine's /usr/include, which must not be on the
+# target's include path: a folder of the build tree points at the one folder
+# of them that is wanted, and an interface target carries it.
+function(quillbridge_host_headers target header folder package)
+  find_path(_root ${header} PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH NO_CACHE)
+  if(NOT _root)
+    message(FATAL_ERROR "${header} not found: install ${package}")
+  endif()
+  set(_include ${CMAKE_BINARY_DIR}/host-include/${target})
+  file(MAKE_DIRECTORY ${_include})
+  file(CREATE_LINK ${_root}/${folder} ${_include}/${folder} SYMBOLIC)
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} SYSTEM INTERFACE ${_include})
+endfunction()
 
-# nlohmann-json the same way.
-find_path(QUILLBRIDGE_JSON_ROOT nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT QUILLBRIDGE_JSON_ROOT)
-  message(FATAL_ERROR "nlohmann-json's headers (nlohmann/json.hpp) not found: install nlohmann-json3-dev")
-endif()
-set(_json_include ${CMAKE_BINARY_DIR}/json-include)
-file(MAKE_DIRECTORY ${_json_include})
-file(CREATE_LINK ${QUILLBRIDGE_JSON_ROOT}/nlohmann ${_json_include}/nlohmann SYMBOLIC)
-add_library(quillbridge_json INTERFACE)
-target_include_directories(quillbridge_json SYSTEM INTERFACE ${_json_include})
+quillbridge_host_headers(quillbridge_cli11 CLI/CLI.hpp CLI libcli11-dev)
+add_library(CLI11::CLI11 ALIAS quillbridge_cli11)
+quillbridge_host_headers(quillbridge_json nlohmann/json.hpp nlohmann nlohmann-json3-dev)
 add_library(nlohmann_json::nlohmann_json ALIAS quillbridge_json)
 
 if(BUILD_TESTING)

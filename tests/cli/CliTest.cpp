@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <sstream>
 #include <string>
@@ -14,6 +9,9 @@
 #include "cli/CliMain.h"
 #include "cli/ConsoleView.h"
 #include "cli/CliRun.h"
+#ifndef _WIN32
+#include "cli/InterruptedTool.h"
+#endif
 #include "support/StoreDirs.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
@@ -127,33 +125,11 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        execl(QUILLBRIDGE_CLI_PATH, "quillbridge-cli", "--events", "--pause-ms", "20", storeDir.c_str(),
-              outDir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    bool signalled = false;
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (!signalled && out.find("progress\t3/40\n") != std::string::npos) {
-            kill(child, SIGINT);
-            signalled = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), kExitSignalled);
+    const test::InterruptedRun run =
+        test::RunToolInterruptedAfter({"--events", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
+    const std::string& out = run.out;
+    ASSERT_TRUE(run.exited) << out;
+    EXPECT_EQ(run.status, kExitSignalled);
     EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
     EXPECT_EQ(out.find("progress\t40/40"), std::string::npos);
     // Every message counted as written is complete on disk.

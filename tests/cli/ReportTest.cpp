@@ -2,15 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <string>
 
 #include "cli/CliRun.h"
+#ifndef _WIN32
+#include "cli/InterruptedTool.h"
+#endif
 #include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/StoreDirs.h"
@@ -80,33 +78,10 @@ TEST_F(ReportTest, StoppedRunIsReportedToo) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        execl(QUILLBRIDGE_CLI_PATH, "quillbridge-cli", "--events", "--jobs", "2", "--pause-ms", "20", "--report",
-              reportPath.c_str(), storeDir.c_str(), outDir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    bool signalled = false;
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (!signalled && out.find("progress\t3/40\n") != std::string::npos) {
-            kill(child, SIGINT);
-            signalled = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), kExitSignalled);
+    const test::InterruptedRun run = test::RunToolInterruptedAfter(
+        {"--events", "--jobs", "2", "--pause-ms", "20", "--report", reportPath, storeDir, outDir}, "progress\t3/40\n");
+    ASSERT_TRUE(run.exited) << run.out;
+    EXPECT_EQ(run.status, kExitSignalled);
     const json report = Report();
     EXPECT_EQ(report["result"]["how"], "stopped");
     const json& store = report["stores"][0];

@@ -45,7 +45,7 @@ protected:
     }
     // The .eml file that the text becomes.
     std::string WrittenEml(const std::string& text) {
-        EmlFormat format(dir / "out/", store, files);
+        EmlFormat format(FormatFiles(dir / "out/", store, files));
         format.BeginMailbox("Inbox");
         StoredMessage stored;
         format.Store(test::MessageOf(text, 1, "Inbox"), stored);

@@ -108,22 +108,7 @@ std::string ReportJson(const RunReport& report) {
 }
 
 void WriteReport(const std::string& path, const RunReport& report, FileSystem& files) {
-    const std::string text = ReportJson(report);
-    const std::string beside = path + ".writing";
-    std::optional<OutputFile> file = files.CreateForWriting(beside);
-    if (!file) throw Error("Unable to create file \"" + beside + "\"");
-    try {
-        file->WriteAll(text);
-        file->Close();
-    } catch (...) {
-        file.reset();
-        files.Remove(beside);
-        throw;
-    }
-    if (!files.Rename(beside, path)) {
-        files.Remove(beside);
-        throw Error("Unable to create file \"" + path + "\"");
-    }
+    files.WriteWhole(path + ".writing", path, ReportJson(report));
 }
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/FileSystem.h"
 
+#include "common/Error.h"
 #include "files/PathNames.h"
 
 namespace qb {
@@ -24,6 +25,23 @@ std::optional<OutputFile> FileSystem::OpenForAppending(const std::string& path) 
 bool FileSystem::Rename(const std::string& from, const std::string& to) const { return RenameFile(from, to); }
 
 bool FileSystem::Remove(const std::string& path) const { return RemoveFile(path); }
+
+void FileSystem::WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes) {
+    std::optional<OutputFile> file = CreateForWriting(temporary);
+    if (!file) throw Error("Unable to create file \"" + temporary + "\"");
+    try {
+        file->WriteAll(bytes);
+        file->Close();
+    } catch (...) {
+        file.reset();
+        Remove(temporary);
+        throw;
+    }
+    if (!Rename(temporary, path)) {
+        Remove(temporary);
+        throw Error("Unable to create file \"" + path + "\"");
+    }
+}
 
 bool FileSystem::LeadsInside(const std::string& path, const std::string& directory) const {
     const std::optional<std::string> target = ResolvedPath(path);

@@ -32,6 +32,11 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Removes a file; false when that fails.
     bool Remove(const std::string& path) const;
+    // Writes `bytes` into `temporary`, then renames it to `path`, so that a
+    // reader never finds `path` half written; leaves nothing behind when it
+    // fails. Throws Error "Unable to create file "<path>"" (naming the file
+    // that could not be made) or "Stream write error".
+    void WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes);
     // Whether the path, once its links are followed, names something inside
     // `directory` (also once its links are followed). A store copied from
     // elsewhere may hold links that lead anywhere on the machine.

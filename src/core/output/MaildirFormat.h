@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "files/StoreLayout.h"
+#include "output/FormatFiles.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
-
-class FileSystem;
 
 // One Maildir per mailbox, `<output>/<mailbox>/{cur,new,tmp}`: message n is
 // written into tmp/ and then renamed to cur/<n>.quillbridge:2,S, so that it
@@ -17,8 +16,7 @@ class FileSystem;
 // replaces the same files.
 class MaildirFormat : public OutputFormat {
 public:
-    // `outputDirectory` ends with the directory separator.
-    MaildirFormat(std::string outputDirectory, StoreLayout store, FileSystem& files);
+    explicit MaildirFormat(FormatFiles files) : files_(std::move(files)) {}
 
     // Makes the mailbox's folders when missing; a failed creation shows as
     // the failure to create a message's file.
@@ -27,18 +25,14 @@ public:
     // an attachment's error, and leaves nothing behind.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;
     void Commit(StoredMessage&) override {}
-    void Undo(const StoredMessage& stored) noexcept override;
+    void Undo(const StoredMessage& stored) noexcept override { files_.RemoveStored(stored); }
     void Finish() override {}
 
     // The file name of message `number` in cur/.
     static std::string MessageFileName(std::int32_t number);
 
 private:
-    void EnsureFolder(const std::string& folder) const;
-
-    const std::string outputDirectory_;
-    const StoreLayout store_;
-    FileSystem& files_;
+    const FormatFiles files_;
 };
 
 }  // namespace qb

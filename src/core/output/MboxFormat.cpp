@@ -5,7 +5,6 @@
 #include "convert/HeaderFields.h"
 #include "convert/LfText.h"
 #include "convert/MailDate.h"
-#include "convert/PreparedMessage.h"
 #include "files/FileSystem.h"
 
 namespace qb {
@@ -24,23 +23,18 @@ std::string FromLineDate(std::string_view message) {
 
 }  // namespace
 
-MboxFormat::MboxFormat(std::string outputDirectory, StoreLayout store, FileSystem& files)
-    : outputDirectory_(std::move(outputDirectory)), store_(std::move(store)), files_(files) {}
-
 void MboxFormat::OpenFileOf(const std::string& mailbox) {
     Finish();
-    const std::string path = outputDirectory_ + mailbox + ".mbox";
+    const std::string path = files_.OutputDirectory() + mailbox + ".mbox";
     // A mailbox name that comes back in the same run adds to its file.
-    file_ = begun_.insert(mailbox).second ? files_.CreateForWriting(path) : files_.OpenForAppending(path);
+    FileSystem& files = files_.Files();
+    file_ = begun_.insert(mailbox).second ? files.CreateForWriting(path) : files.OpenForAppending(path);
     if (!file_) throw Error("Unable to create file \"" + path + "\"");
     fileMailbox_ = mailbox;
 }
 
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
-    stored.mailbox = message.mailbox;
-    const PreparedMessage prepared(message.text.view(), store_, files_);
-    stored.missingAttachments = prepared.MissingAttachments();
-    stored.placeholderLines = prepared.PlaceholderLines();
+    const PreparedMessage prepared = files_.Prepare(message, stored);
     stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
 }
 

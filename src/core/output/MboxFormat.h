@@ -6,12 +6,10 @@
 #include <string>
 
 #include "files/FileLayer.h"
-#include "files/StoreLayout.h"
+#include "output/FormatFiles.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
-
-class FileSystem;
 
 // One mboxrd file per mailbox, `<output>/<mailbox>.mbox`: each message behind
 // its "From " line, LF line ends, one empty line after it. A message is
@@ -20,8 +18,7 @@ class FileSystem;
 // exists is replaced when its mailbox first comes in a run.
 class MboxFormat : public OutputFormat {
 public:
-    // `outputDirectory` ends with the directory separator.
-    MboxFormat(std::string outputDirectory, StoreLayout store, FileSystem& files);
+    explicit MboxFormat(FormatFiles files) : files_(std::move(files)) {}
 
     // The file is opened with the mailbox's first message, in Commit.
     void BeginMailbox(const std::string&) override {}
@@ -34,11 +31,9 @@ public:
     void Finish() override;
 
 private:
-    const std::string outputDirectory_;
-    const StoreLayout store_;
-    FileSystem& files_;
     void OpenFileOf(const std::string& mailbox);
 
+    const FormatFiles files_;
     std::optional<OutputFile> file_;
     std::string fileMailbox_;
     std::set<std::string> begun_;
