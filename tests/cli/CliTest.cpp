@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/CliMain.h"
-#include "cli/ConsoleView.h"
 #include "cli/CliRun.h"
+#include "cli/ConsoleView.h"
 #ifndef _WIN32
 #include "cli/InterruptedTool.h"
 #endif
@@ -46,7 +46,8 @@ TEST_F(CliTest, EventsInTheOrderOfTheRunWithEscapes) {
               "progress\t1/2\n"
               "subject\tlost\n"
               "error-line\tError with Message :lost, in Mailbox : Inbox, Error : Stream read error\n");
-    EXPECT_THAT(result.err, HasSubstr("Error with Message :lost, in Mailbox : Inbox, Error : Stream read error\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Error with Message :lost, in Mailbox : Inbox, Error : Stream read error\n"));
     EXPECT_THAT(result.err, HasSubstr("Written 1 of 2 messages to " + outDir + ", 1 error\n"));
 }
 
@@ -59,7 +60,8 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     EXPECT_EQ(result.err,
               "  Mailbox  In store  Written  Unreadable  Missing attachments\n"
               "  Inbox           1        1           0                    0\n"
-              "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
+              "Written 1 of 1 messages to " +
+                  outDir + ", 0 errors\n");
 }
 
 TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
@@ -85,10 +87,15 @@ TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"one"}, {"a", "b", "c"}, {"--pause-ms", "x", "a", "b"}, {"--pause-ms", "-5", "a", "b"},
-             {"--unknown", "a", "b"}, {"--format", "pst", "a", "b"}, {"--jobs", "0", "a", "b"},
-             {"--jobs", "many", "a", "b"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"one"},
+                                                                  {"a", "b", "c"},
+                                                                  {"--pause-ms", "x", "a", "b"},
+                                                                  {"--pause-ms", "-5", "a", "b"},
+                                                                  {"--unknown", "a", "b"},
+                                                                  {"--format", "pst", "a", "b"},
+                                                                  {"--jobs", "0", "a", "b"},
+                                                                  {"--jobs", "many", "a", "b"}}) {
         const CliResult result = Cli(args);
         EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
         EXPECT_NE(result.err, "");

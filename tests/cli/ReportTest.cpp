@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/CliRun.h"
@@ -60,7 +60,8 @@ TEST_F(ReportTest, AccountsForEveryRowOfTheStore) {
               json::parse(R"([{"row": 2, "subject": "café", "error": "Stream read error"}])"));
     EXPECT_EQ(inbox["missingAttachments"], json::parse(R"([{"message": 1, "name": "lost.pdf"}])"));
     EXPECT_EQ(store["mailboxes"][1]["rows"], 1);
-    EXPECT_THAT(store["mailboxes"][1]["skipped"].get<std::string>(), testing::HasSubstr("not a plain folder name"));
+    EXPECT_THAT(store["mailboxes"][1]["skipped"].get<std::string>(),
+                testing::HasSubstr("not a plain folder name"));
     EXPECT_THAT(test::FileNamesIn(dir.path()), ElementsAre("out", "report.json", "store"));
 }
 
@@ -79,7 +80,8 @@ TEST_F(ReportTest, StoppedRunIsReportedToo) {
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
     const test::InterruptedRun run = test::RunToolInterruptedAfter(
-        {"--events", "--jobs", "2", "--pause-ms", "20", "--report", reportPath, storeDir, outDir}, "progress\t3/40\n");
+        {"--events", "--jobs", "2", "--pause-ms", "20", "--report", reportPath, storeDir, outDir},
+        "progress\t3/40\n");
     ASSERT_TRUE(run.exited) << run.out;
     EXPECT_EQ(run.status, kExitSignalled);
     const json report = Report();

@@ -30,7 +30,11 @@ protected:
 
     // An IncrediMail data folder with two identities, of 1 and 2 mailboxes.
     void BuildTwoIdentities() {
-        test::StoreBuilder(first).Container("1", "Inbox").Message("1", "a", "A\n").Message("1", "b", "B\n").Build();
+        test::StoreBuilder(first)
+            .Container("1", "Inbox")
+            .Message("1", "a", "A\n")
+            .Message("1", "b", "B\n")
+            .Build();
         test::StoreBuilder(second)
             .Container("1", "Inbox")
             .Container("2", "Sent")
@@ -42,7 +46,8 @@ protected:
 };
 
 const std::string kXpPlace =
-    "C:\\Documents and Settings\\<user>\\Local Settings\\Application Data\\IM\\Identities\\{...}\\Message Store";
+    "C:\\Documents and Settings\\<user>\\Local Settings\\Application Data\\IM\\Identities\\{...}\\Message "
+    "Store";
 const std::string kVistaPlace = "C:\\Users\\<user>\\AppData\\Local\\IM\\Identities\\{...}\\Message Store";
 
 TEST_F(StoreFindingTest, AFolderThatIsNoStoreIsExplainedAndNothingIsCreatedInIt) {
@@ -51,8 +56,8 @@ TEST_F(StoreFindingTest, AFolderThatIsNoStoreIsExplainedAndNothingIsCreatedInIt)
     for (const std::string& wrong : {dir / "photos", dir / "nowhere"}) {
         const CliResult result = Cli({wrong, dir / "out"});
         EXPECT_EQ(result.status, kExitUsage) << wrong;
-        EXPECT_THAT(result.err, AllOf(HasSubstr("\"" + wrong + "\""), HasSubstr("Containers.db"), HasSubstr(kXpPlace),
-                                      HasSubstr(kVistaPlace)));
+        EXPECT_THAT(result.err, AllOf(HasSubstr("\"" + wrong + "\""), HasSubstr("Containers.db"),
+                                      HasSubstr(kXpPlace), HasSubstr(kVistaPlace)));
         EXPECT_FALSE(PathExists(dir / "out"));
     }
     EXPECT_THAT(FileNamesIn(dir / "photos"), ElementsAre("holiday.jpg"));
@@ -72,7 +77,8 @@ TEST_F(StoreFindingTest, IdentitiesBelowTheNamedFolderAreListedWithHowToConvertO
         EXPECT_FALSE(PathExists(dir / "out"));
     }
     // One identity's folder holds its store.
-    EXPECT_THAT(Cli({dir / "IM/Identities/{22222222-BBBB}", dir / "out"}).err, HasSubstr("2 mailboxes, 2 messages"));
+    EXPECT_THAT(Cli({dir / "IM/Identities/{22222222-BBBB}", dir / "out"}).err,
+                HasSubstr("2 mailboxes, 2 messages"));
 }
 
 TEST_F(StoreFindingTest, AllIdentitiesConvertsEachIntoAFolderOfItsName) {
@@ -101,7 +107,8 @@ TEST_F(StoreFindingTest, ListShowsTheMailboxesAndWritesNothing) {
         .Attachment("there.gif", "GIF")
         .Container("1", "Inbox")
         .Container("2", "Sent")
-        .Message("1", "a", "Subject: a\n" + test::Placeholder("there.gif") + "\n" + test::Placeholder("gone") + "\n")
+        .Message("1", "a",
+                 "Subject: a\n" + test::Placeholder("there.gif") + "\n" + test::Placeholder("gone") + "\n")
         .Message("1", "b", "12345")
         .Message("2", "c", "123")
         .Build();

@@ -23,7 +23,8 @@ TEST(LfTextTest, MboxEntryQuotesEveryLineThatAReaderWouldTakeForAFromLine) {
         {"From x\r\n", ">From x\n\n"},
         {"a\r\nFrom here\r\n>From there\r\n>>From far\r\n", "a\n>From here\n>>From there\n>>>From far\n\n"},
         // Only ">"s and then "From " with its blank.
-        {"From\r\nFromage\r\n From x\r\n> From x\r\nfrom x\r\n>\r\n", "From\nFromage\n From x\n> From x\nfrom x\n>\n\n"},
+        {"From\r\nFromage\r\n From x\r\n> From x\r\nfrom x\r\n>\r\n",
+         "From\nFromage\n From x\n> From x\nfrom x\n>\n\n"},
         {"\r\n\r\n", "\n\n\n"},
         {std::string("\0\xff\r\n", 4), std::string("\0\xff\n\n", 4)},
     };

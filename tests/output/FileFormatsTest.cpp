@@ -149,7 +149,8 @@ TEST_F(FileFormatsTest, MailboxNameThatComesBackAddsToItsMbox) {
     builder.Container("1", "Inbox").Container("2", "Sent").Container("3", "Inbox");
     builder.Message("1", "a", "first\n").Message("2", "b", "sent\n").Message("3", "c", "again\n").Build();
     ASSERT_EQ(ConvertInto("mbox", FileFormat::Mbox), "");
-    EXPECT_EQ(test::ReadMboxrd(ReadFile(dir / "mbox/Inbox.mbox")), (std::vector<std::string>{"first\n", "again\n"}));
+    EXPECT_EQ(test::ReadMboxrd(ReadFile(dir / "mbox/Inbox.mbox")),
+              (std::vector<std::string>{"first\n", "again\n"}));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ protected:
         const std::string gid = asRoot_ ? "65534" : std::to_string(::getegid());
         test::WriteFile(dir / "dovecot/dovecot.conf",
                         "base_dir = " + dir / "dovecot/run" + "\nstate_dir = " + dir / "dovecot/state" +
-                            "\nlog_path = " + dir / "dovecot/log" + "\nmail_uid = " + uid + "\nmail_gid = " + gid +
-                            "\nfirst_valid_uid = 0\nfirst_valid_gid = 0\n");
+                            "\nlog_path = " + dir / "dovecot/log" + "\nmail_uid = " + uid +
+                            "\nmail_gid = " + gid + "\nfirst_valid_uid = 0\nfirst_valid_gid = 0\n");
         // Neither a Maildir nor an mbox shall be named like the user's INBOX.
         builder.Container("1", "Archive 2009").Container("2", "Sent Items");
         builder.Message("1", "a", "Subject: first\n\nFrom me to you\n");
@@ -66,10 +66,9 @@ protected:
     // doveadm with our own configuration and the mail where `location` says.
     std::string Doveadm(const std::string& location, const std::string& arguments) {
         const std::string user = asRoot_ ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-        const auto [status, out] =
-            Output(user + "env USER=quill HOME=" + Quoted(dir / "dovecot") + " " + kDoveadm + " -c " +
-                   Quoted(dir / "dovecot/dovecot.conf") + " -o " + Quoted("mail_location=" + location) + " " +
-                   arguments);
+        const auto [status, out] = Output(user + "env USER=quill HOME=" + Quoted(dir / "dovecot") + " " +
+                                          kDoveadm + " -c " + Quoted(dir / "dovecot/dovecot.conf") + " -o " +
+                                          Quoted("mail_location=" + location) + " " + arguments);
         EXPECT_EQ(status, 0) << out;
         return out;
     }
@@ -79,11 +78,13 @@ protected:
 
 TEST_F(MailReaderTest, DovecotReadsTheMaildirsWithTheirMessagesSeen) {
     ConvertAs(FileFormat::Maildir);
-    const std::string location = "maildir:" + outDir + ":LAYOUT=fs:INDEX=MEMORY:CONTROL=" + dir / "dovecot/control";
-    EXPECT_THAT(Doveadm(location, "mailbox list"), testing::AllOf(testing::HasSubstr("Archive 2009\n"),
-                                                                   testing::HasSubstr("Sent Items\n")));
-    EXPECT_EQ(Doveadm(location, "fetch 'flags hdr.subject' mailbox 'Archive 2009' all"),
-              "flags: \\Seen \\Recent\nhdr.subject: first\n\x0c\nflags: \\Seen \\Recent\nhdr.subject: second\n");
+    const std::string location =
+        "maildir:" + outDir + ":LAYOUT=fs:INDEX=MEMORY:CONTROL=" + dir / "dovecot/control";
+    EXPECT_THAT(Doveadm(location, "mailbox list"),
+                testing::AllOf(testing::HasSubstr("Archive 2009\n"), testing::HasSubstr("Sent Items\n")));
+    EXPECT_EQ(
+        Doveadm(location, "fetch 'flags hdr.subject' mailbox 'Archive 2009' all"),
+        "flags: \\Seen \\Recent\nhdr.subject: first\n\x0c\nflags: \\Seen \\Recent\nhdr.subject: second\n");
     EXPECT_EQ(Doveadm(location, "fetch 'body' mailbox 'Sent Items' all"), "body:\nsent\n");
 }
 

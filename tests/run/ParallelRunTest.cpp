@@ -39,7 +39,8 @@ void ManyMessages(test::StoreBuilder& builder, const std::string& id, const std:
     builder.Container(id, mailbox);
     for (int k = 0; k < count; ++k) {
         builder.Message(id, mailbox + std::to_string(k),
-                        "Subject: " + std::to_string(k) + "\n\n" + std::string(static_cast<std::size_t>(k * 997 % 5000), 'x') +
+                        "Subject: " + std::to_string(k) + "\n\n" +
+                            std::string(static_cast<std::size_t>(k * 997 % 5000), 'x') +
                             (k % 7 == 0 ? "\n" + Placeholder("a.bin") + "\n" : "\n"));
     }
 }
@@ -120,7 +121,9 @@ TEST_P(ParallelRunTest, WriteFailureInTheMiddleEndsTheRunAsWithOneJob) {
         case FileFormat::Eml:
             files.Faults().writeFault = {{std::string("Inbox") + kDirectorySeparator + "17.eml", 100}};
             break;
-        case FileFormat::Mbox: files.Faults().writableBytes = 30000; break;
+        case FileFormat::Mbox:
+            files.Faults().writableBytes = 30000;
+            break;
         case FileFormat::Maildir:
             files.Faults().writeFault = {{"17.quillbridge." + std::to_string(CurrentProcessId()), 100}};
             break;
@@ -162,9 +165,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, ParallelRunTest,
                          testing::Values(FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir),
                          [](const testing::TestParamInfo<FileFormat>& param) {
                              switch (param.param) {
-                                 case FileFormat::Eml: return "eml";
-                                 case FileFormat::Mbox: return "mbox";
-                                 case FileFormat::Maildir: return "maildir";
+                                 case FileFormat::Eml:
+                                     return "eml";
+                                 case FileFormat::Mbox:
+                                     return "mbox";
+                                 case FileFormat::Maildir:
+                                     return "maildir";
                              }
                              return "unknown";
                          });

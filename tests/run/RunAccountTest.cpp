@@ -29,7 +29,8 @@ protected:
         builder.Attachment("there.gif", "GIF");
         builder.Container("1", "Inbox").Container("2", "../escape").Container("3", "Gone").Container("4", "");
         builder.Row("4", 0, 1, "no mailbox");
-        builder.Message("1", "one", "Subject: one\n" + Placeholder("there.gif") + "\n" + Placeholder("lost.doc") + "\n");
+        builder.Message("1", "one",
+                        "Subject: one\n" + Placeholder("there.gif") + "\n" + Placeholder("lost.doc") + "\n");
         builder.Row("1", 1 << 20, 5, "unreadable");
         builder.Message("1", "two", "Subject: two\n\nplain\n");
         builder.Message("1", "three", "Subject: three\n" + Placeholder("../../etc/passwd") + "\n");
@@ -60,11 +61,12 @@ TEST_F(RunAccountTest, EveryRowIsAccountedForWhateverTheThreads) {
         EXPECT_EQ(inbox.unreadable[0].row, 4);  // rows come by MsgPos
         EXPECT_EQ(inbox.unreadable[0].subject, "unreadable");
         EXPECT_EQ(inbox.unreadable[0].error, "Stream read error");
-        EXPECT_THAT(inbox.missingAttachments,
-                    ElementsAre(testing::AllOf(Field(&RunAccount::MissingAttachment::message, 1),
-                                               Field(&RunAccount::MissingAttachment::name, "lost.doc")),
-                                testing::AllOf(Field(&RunAccount::MissingAttachment::message, 3),
-                                               Field(&RunAccount::MissingAttachment::name, "../../etc/passwd"))));
+        EXPECT_THAT(
+            inbox.missingAttachments,
+            ElementsAre(testing::AllOf(Field(&RunAccount::MissingAttachment::message, 1),
+                                       Field(&RunAccount::MissingAttachment::name, "lost.doc")),
+                        testing::AllOf(Field(&RunAccount::MissingAttachment::message, 3),
+                                       Field(&RunAccount::MissingAttachment::name, "../../etc/passwd"))));
         EXPECT_EQ(boxes[1].name, "../escape");
         EXPECT_EQ(boxes[1].rows, 2);
         EXPECT_THAT(boxes[1].skipped, testing::HasSubstr("is not a plain folder name"));

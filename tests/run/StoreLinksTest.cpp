@@ -31,7 +31,8 @@ protected:
 TEST_F(StoreLinksTest, AttachmentLinksThatStayInTheStoreWorkAndOthersAreMissing) {
     builder.Attachment("real.bin", "inside");
     builder.Container("1", "Inbox")
-        .Message("1", "a", Placeholder("alias.bin") + "\n" + Placeholder("deep.bin") + "\n" + Placeholder("out") + "\n")
+        .Message("1", "a",
+                 Placeholder("alias.bin") + "\n" + Placeholder("deep.bin") + "\n" + Placeholder("out") + "\n")
         .Build();
     test::MakeDirectory(storeDir + "/Extra");
     test::WriteFile(storeDir + "/Extra/deep", "deep inside");
@@ -41,8 +42,9 @@ TEST_F(StoreLinksTest, AttachmentLinksThatStayInTheStoreWorkAndOthersAreMissing)
     RunAccount account;
     options.account = &account;
     EXPECT_EQ(Convert(), "");
-    EXPECT_EQ(ReadFile(outDir + "/Inbox/1.eml"),
-              Base64Encode("inside") + "\r\n" + Base64Encode("deep inside") + "\r\n" + Placeholder("out") + "\r\n");
+    EXPECT_EQ(
+        ReadFile(outDir + "/Inbox/1.eml"),
+        Base64Encode("inside") + "\r\n" + Base64Encode("deep inside") + "\r\n" + Placeholder("out") + "\r\n");
     ASSERT_EQ(account.Mailboxes().size(), 1u);
     ASSERT_EQ(account.Mailboxes()[0].missingAttachments.size(), 1u);
     EXPECT_EQ(account.Mailboxes()[0].missingAttachments[0].name, "out");
@@ -54,8 +56,9 @@ TEST_F(StoreLinksTest, MailboxFileLinkThatLeavesTheStoreCannotBeOpened) {
     fs::rename(storeDir + "/Inbox.imm", storeDir + "/Mail/inbox.data");
     fs::create_symlink("Mail/inbox.data", storeDir + "/Inbox.imm");
     fs::create_symlink(elsewhere / "other.imm", storeDir + "/Outside.imm");
-    test::ExecSql(builder.DatabasePath(), "INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject) "
-                                          "VALUES ('2', 0, 15, 'other')");
+    test::ExecSql(builder.DatabasePath(),
+                  "INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject) "
+                  "VALUES ('2', 0, 15, 'other')");
     EXPECT_EQ(Convert(), "");
     EXPECT_EQ(ReadFile(outDir + "/Inbox/1.eml"), "Subject: a\r\n");
     EXPECT_THAT(view.Only("AddErrorLine"),

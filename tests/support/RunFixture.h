@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
+#include "convert/LineBreaks.h"
 #include "files/FileSystem.h"
 #include "run/ConvertStore.h"
-#include "convert/LineBreaks.h"
-#include "common/Error.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreDirs.h"

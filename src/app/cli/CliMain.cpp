@@ -2,7 +2,6 @@
 #include "cli/CliMain.h"
 
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <numeric>
 #include <string>
@@ -29,9 +28,12 @@ namespace {
 
 const char* FormatName(FileFormat format) {
     switch (format) {
-        case FileFormat::Eml: return "eml";
-        case FileFormat::Mbox: return "mbox";
-        case FileFormat::Maildir: return "maildir";
+        case FileFormat::Eml:
+            return "eml";
+        case FileFormat::Mbox:
+            return "mbox";
+        case FileFormat::Maildir:
+            return "maildir";
     }
     return "eml";
 }
@@ -45,18 +47,21 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
     if (options.storeDirectory.empty()) return {{"", ""}};
     const StoreSearch search = SearchStores(options.storeDirectory);
     switch (search.kind) {
-        case StoreSearch::Kind::Store: return search.stores;
+        case StoreSearch::Kind::Store:
+            return search.stores;
         case StoreSearch::Kind::Missing:
             err << "quillbridge-cli: there is no folder " << Quoted(options.storeDirectory) << ".\n\n"
                 << StoreFolderHelp();
             return {};
         case StoreSearch::Kind::NotAStore:
             err << "quillbridge-cli: " << Quoted(options.storeDirectory)
-                << " is no IncrediMail message store: it holds no Containers.db, and no \"Message Store\" folder "
+                << " is no IncrediMail message store: it holds no Containers.db, and no \"Message Store\" "
+                   "folder "
                    "lies below it.\n\n"
                 << StoreFolderHelp();
             return {};
-        case StoreSearch::Kind::HoldsStores: break;
+        case StoreSearch::Kind::HoldsStores:
+            break;
     }
     if (options.allIdentities) return search.stores;
     err << Quoted(options.storeDirectory) << " is no message store itself; it holds the stores of "
@@ -65,16 +70,18 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
         err << "  " << store.identity << ": ";
         if (auto failure = ErrorTextOf([&] {
                 const StoreSize size = MeasureStore(store.path);
-                err << size.mailboxes << (size.mailboxes == 1 ? " mailbox, " : " mailboxes, ") << size.messages
-                    << (size.messages == 1 ? " message" : " messages");
+                err << size.mailboxes << (size.mailboxes == 1 ? " mailbox, " : " mailboxes, ")
+                    << size.messages << (size.messages == 1 ? " message" : " messages");
             })) {
             err << "cannot be read (" << *failure << ")";
         }
         err << "\n    " << store.path << "\n";
     }
-    err << "\nConvert one of them with\n  quillbridge-cli " << Quoted(search.stores.front().path) << " DESTINATION\n"
-        << "or each into DESTINATION" << kDirectorySeparator << "<identity> with\n  quillbridge-cli --all-identities "
-        << Quoted(options.storeDirectory) << " DESTINATION\n";
+    err << "\nConvert one of them with\n  quillbridge-cli " << Quoted(search.stores.front().path)
+        << " DESTINATION\n"
+        << "or each into DESTINATION" << kDirectorySeparator
+        << "<identity> with\n  quillbridge-cli --all-identities " << Quoted(options.storeDirectory)
+        << " DESTINATION\n";
     return {};
 }
 
@@ -146,8 +153,9 @@ private:
     void Finish() {
         if (!options_.list) PrintSummaryTable(err_, report_.runs);
         const auto sum = [this](auto field) {
-            return std::accumulate(report_.runs.begin(), report_.runs.end(), 0,
-                                   [&](std::int32_t total, const StoreRun& run) { return total + field(run.account); });
+            return std::accumulate(
+                report_.runs.begin(), report_.runs.end(), 0,
+                [&](std::int32_t total, const StoreRun& run) { return total + field(run.account); });
         };
         if (!options_.list) {
             view_.ShowSummary(sum([](const RunAccount& a) { return a.Written(); }),
@@ -171,7 +179,8 @@ private:
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.", "quillbridge-cli");
+    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
+                 "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     try {

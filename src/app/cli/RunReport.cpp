@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/RunReport.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "common/Error.h"
 #include "common/Utf8Text.h"
@@ -16,10 +15,14 @@ using json = nlohmann::ordered_json;
 
 const char* EndingName(RunAccount::Ending ending) {
     switch (ending) {
-        case RunAccount::Ending::Completed: return "completed";
-        case RunAccount::Ending::Stopped: return "stopped";
-        case RunAccount::Ending::ErrorNotice: return "error notice";
-        case RunAccount::Ending::Failed: return "error";
+        case RunAccount::Ending::Completed:
+            return "completed";
+        case RunAccount::Ending::Stopped:
+            return "stopped";
+        case RunAccount::Ending::ErrorNotice:
+            return "error notice";
+        case RunAccount::Ending::Failed:
+            return "error";
     }
     return "error";
 }
@@ -33,7 +36,8 @@ json Ended(const RunAccount& account) {
 json Messages(const std::vector<RunAccount::Unreadable>& messages) {
     json list = json::array();
     for (const auto& message : messages) {
-        list.push_back({{"row", message.row}, {"subject", AsUtf8(message.subject)}, {"error", AsUtf8(message.error)}});
+        list.push_back(
+            {{"row", message.row}, {"subject", AsUtf8(message.subject)}, {"error", AsUtf8(message.error)}});
     }
     return list;
 }

@@ -20,7 +20,8 @@ bool HoldsDatabase(const std::string& folder) {
 
 std::string LastName(const std::string& path) {
     std::string trimmed = path;
-    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == kDirectorySeparator)) trimmed.pop_back();
+    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == kDirectorySeparator))
+        trimmed.pop_back();
     const std::size_t separator = trimmed.find_last_of(std::string("/") + kDirectorySeparator);
     return separator == std::string::npos ? trimmed : trimmed.substr(separator + 1);
 }
@@ -57,11 +58,14 @@ StoreSearch SearchStores(const std::string& folder) {
 }
 
 std::string StoreFolderHelp() {
-    return "STORE_DIR is IncrediMail's \"Message Store\" folder: it holds Containers.db, one .imm file for each\n"
+    return "STORE_DIR is IncrediMail's \"Message Store\" folder: it holds Containers.db, one .imm file for "
+           "each\n"
            "mailbox and the Attachments folder. IncrediMail keeps one for each identity:\n"
-           "  Windows XP:          C:\\Documents and Settings\\<user>\\Local Settings\\Application Data\\IM\\Identities\\{...}\\Message Store\n"
+           "  Windows XP:          C:\\Documents and Settings\\<user>\\Local Settings\\Application "
+           "Data\\IM\\Identities\\{...}\\Message Store\n"
            "  Windows Vista to 11: C:\\Users\\<user>\\AppData\\Local\\IM\\Identities\\{...}\\Message Store\n"
-           "Copy that folder from the old PC (with IncrediMail closed), or name IncrediMail's IM folder to list\n"
+           "Copy that folder from the old PC (with IncrediMail closed), or name IncrediMail's IM folder to "
+           "list\n"
            "every store in it.\n";
 }
 

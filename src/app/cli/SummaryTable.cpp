@@ -10,8 +10,8 @@ namespace {
 // The characters a terminal shows for UTF-8 bytes: all but the continuation
 // bytes.
 std::size_t Width(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string PaddedRight(const std::string& text, std::size_t width) {
@@ -33,7 +33,8 @@ public:
         std::vector<std::size_t> widths;
         for (const std::string& head : heads_) widths.push_back(Width(head));
         for (const auto& row : rows_) {
-            for (std::size_t k = 0; k < row.size() && k < widths.size(); ++k) widths[k] = std::max(widths[k], Width(row[k]));
+            for (std::size_t k = 0; k < row.size() && k < widths.size(); ++k)
+                widths[k] = std::max(widths[k], Width(row[k]));
         }
         PrintRow(out, indent, heads_, widths);
         for (const auto& row : rows_) PrintRow(out, indent, row, widths);
@@ -56,7 +57,8 @@ std::string Number(std::int64_t value) { return std::to_string(value); }
 
 void PrintRowsBeyond(std::ostream& out, const RunAccount& account) {
     if (account.RowsWithoutMailbox() > 0) {
-        out << "  " << account.RowsWithoutMailbox() << " rows of the store name no mailbox and hold no message\n";
+        out << "  " << account.RowsWithoutMailbox()
+            << " rows of the store name no mailbox and hold no message\n";
     }
     if (account.RowsNotReached() > 0) out << "  " << account.RowsNotReached() << " rows were not reached\n";
 }
@@ -66,12 +68,14 @@ void PrintRowsBeyond(std::ostream& out, const RunAccount& account) {
 void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs) {
     for (const StoreRun& run : runs) {
         const RunAccount& account = run.account;
-        if (account.Mailboxes().empty() && account.RowsWithoutMailbox() == 0 && account.RowsNotReached() == 0) continue;
+        if (account.Mailboxes().empty() && account.RowsWithoutMailbox() == 0 && account.RowsNotReached() == 0)
+            continue;
         if (runs.size() > 1) out << run.store << ":\n";
         Table table({"Mailbox", "In store", "Written", "Unreadable", "Missing attachments"});
         for (const RunAccount::Mailbox& mailbox : account.Mailboxes()) {
             table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (skipped)"), Number(mailbox.rows),
-                       Number(mailbox.written), Number(static_cast<std::int64_t>(mailbox.unreadable.size() + mailbox.refused.size())),
+                       Number(mailbox.written),
+                       Number(static_cast<std::int64_t>(mailbox.unreadable.size() + mailbox.refused.size())),
                        Number(static_cast<std::int64_t>(mailbox.missingAttachments.size()))});
         }
         table.Print(out, "  ");

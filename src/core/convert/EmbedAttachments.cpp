@@ -43,7 +43,8 @@ namespace {
 // the store. The name comes with the mail, from whoever sent it: one that
 // would leave the Attachments folder counts as missing, as does a link that
 // leads out of the store.
-std::optional<std::string> PresentAttachment(std::string_view name, const StoreLayout& store, FileSystem& files) {
+std::optional<std::string> PresentAttachment(std::string_view name, const StoreLayout& store,
+                                             FileSystem& files) {
     if (!IsSafePathComponent(name)) return std::nullopt;
     std::string path = store.AttachmentPath(name);
     if (!files.FileExists(path) || !files.LeadsInside(path, store.Directory())) return std::nullopt;

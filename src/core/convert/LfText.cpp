@@ -13,7 +13,8 @@ template <typename Line>
 void ForEachCrLfLine(std::string_view text, Line&& line) {
     while (!text.empty()) {
         const void* cr = std::memchr(text.data(), '\r', text.size());
-        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
+        const std::size_t end =
+            cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
         line(text.substr(0, end));
         text.remove_prefix(std::min(text.size(), end + 2));
     }

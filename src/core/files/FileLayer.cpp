@@ -21,7 +21,8 @@ OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string&
     : handle_(std::move(handle)), size_(size), faults_(faults) {
     if (faults_ && faults_->writeFault) {
         const std::string& suffix = faults_->writeFault->pathSuffix;
-        underWriteFault_ = path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        underWriteFault_ = path.size() >= suffix.size() &&
+                           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 }
 

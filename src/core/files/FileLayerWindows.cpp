@@ -8,9 +8,9 @@
 #include <climits>
 #include <utility>
 
-#include "files/FileLayer.h"
 #include "common/Error.h"
 #include "files/FaultBudget.h"
+#include "files/FileLayer.h"
 
 namespace qb {
 namespace {
@@ -97,7 +97,8 @@ bool CreateDirectoryLevel(const std::string& path) {
 bool RenameFile(const std::string& from, const std::string& to) {
     const auto wideFrom = WidePath(from);
     const auto wideTo = WidePath(to);
-    return wideFrom && wideTo && MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return wideFrom && wideTo &&
+           MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool RemoveFile(const std::string& path) {
@@ -123,8 +124,9 @@ std::optional<std::string> ResolvedPath(const std::string& path) {
     if (!wide) return std::nullopt;
     // No access asked, so that a file another opener holds without sharing
     // can still be looked at; folders need backup semantics to be opened.
-    const FileHandle handle = Owned(CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const FileHandle handle =
+        Owned(CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) return std::nullopt;
     const DWORD needed = GetFinalPathNameByHandleW(handle.get(), nullptr, 0, FILE_NAME_NORMALIZED);
     if (needed == 0) return std::nullopt;
@@ -182,7 +184,8 @@ int InputFile::SetPosition(std::int64_t position) noexcept {
     target.QuadPart = position;
     LARGE_INTEGER reached{};
     // A negative target fails with ERROR_NEGATIVE_SEEK (131).
-    if (!SetFilePointerEx(handle_.get(), target, &reached, FILE_BEGIN)) return static_cast<int>(GetLastError());
+    if (!SetFilePointerEx(handle_.get(), target, &reached, FILE_BEGIN))
+        return static_cast<int>(GetLastError());
     position_ = static_cast<std::int64_t>(reached.QuadPart);
     return 0;
 }
@@ -240,7 +243,8 @@ void OutputFile::WriteAll(std::string_view bytes) {
 bool OutputFile::CutTo(std::int64_t size) noexcept {
     LARGE_INTEGER target{};
     target.QuadPart = size;
-    if (!SetFilePointerEx(handle_.get(), target, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.get())) return false;
+    if (!SetFilePointerEx(handle_.get(), target, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.get()))
+        return false;
     size_ = size;
     return true;
 }

@@ -10,9 +10,13 @@ bool FileSystem::DirectoryExists(const std::string& path) const { return qb::Dir
 
 bool FileSystem::FileExists(const std::string& path) const { return qb::FileExists(path); }
 
-bool FileSystem::CreateDirectoryLevel(const std::string& path) const { return qb::CreateDirectoryLevel(path); }
+bool FileSystem::CreateDirectoryLevel(const std::string& path) const {
+    return qb::CreateDirectoryLevel(path);
+}
 
-InputFile FileSystem::OpenForReading(const std::string& path) { return InputFile(path, &faults_, shareReads_); }
+InputFile FileSystem::OpenForReading(const std::string& path) {
+    return InputFile(path, &faults_, shareReads_);
+}
 
 std::optional<OutputFile> FileSystem::CreateForWriting(const std::string& path) {
     return OutputFile::Create(path, &faults_);

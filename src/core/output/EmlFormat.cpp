@@ -7,7 +7,9 @@
 
 namespace qb {
 
-void EmlFormat::BeginMailbox(const std::string& mailbox) { files_.EnsureFolder(files_.OutputDirectory() + mailbox); }
+void EmlFormat::BeginMailbox(const std::string& mailbox) {
+    files_.EnsureFolder(files_.OutputDirectory() + mailbox);
+}
 
 void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);

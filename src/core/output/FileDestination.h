@@ -28,7 +28,8 @@ public:
     // enough that a stop takes effect soon.
     static constexpr std::size_t kMessagesPerWorker = 4;
 
-    FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget = kDefaultByteBudget);
+    FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
+                    std::size_t byteBudget = kDefaultByteBudget);
     // Waits for the workers; takes back what was stored and not taken.
     ~FileDestination() override;
     FileDestination(const FileDestination&) = delete;

@@ -13,9 +13,15 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
     FormatFiles formatFiles(outputDirectory, store, files);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
-        case FileFormat::Eml: format = std::make_unique<EmlFormat>(std::move(formatFiles)); break;
-        case FileFormat::Mbox: format = std::make_unique<MboxFormat>(std::move(formatFiles)); break;
-        case FileFormat::Maildir: format = std::make_unique<MaildirFormat>(std::move(formatFiles)); break;
+        case FileFormat::Eml:
+            format = std::make_unique<EmlFormat>(std::move(formatFiles));
+            break;
+        case FileFormat::Mbox:
+            format = std::make_unique<MboxFormat>(std::move(formatFiles));
+            break;
+        case FileFormat::Maildir:
+            format = std::make_unique<MaildirFormat>(std::move(formatFiles));
+            break;
     }
     return std::make_unique<FileDestination>(std::move(format), output.jobs);
 }

@@ -6,7 +6,8 @@
 
 namespace qb {
 
-ListingDestination::ListingDestination(StoreLayout store, FileSystem& files) : store_(std::move(store)), files_(files) {}
+ListingDestination::ListingDestination(StoreLayout store, FileSystem& files)
+    : store_(std::move(store)), files_(files) {}
 
 void ListingDestination::Submit(OutgoingMessage message) {
     Delivery delivery;

@@ -56,7 +56,8 @@ private:
 // run that stores each message before it reads the next.
 class Run {
 public:
-    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination, const RunOptions& options)
+    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination,
+        const RunOptions& options)
         : view_(view),
           store_(store),
           state_(state),
@@ -76,8 +77,9 @@ public:
 
 private:
     void Convert(const std::string& storeDirectory) {
-        MessageSource source(store_, StoreLayout(storeDirectory), files_,
-                             [this](const std::string& mailbox) { return destination_.BeginMailbox(mailbox); });
+        MessageSource source(store_, StoreLayout(storeDirectory), files_, [this](const std::string& mailbox) {
+            return destination_.BeginMailbox(mailbox);
+        });
         UnconfirmedGuard unconfirmed(destination_);  // after the source, so it is taken back first
         total_ = source.Open(view_);
         if (account_) account_->Rows(total_);
@@ -97,7 +99,6 @@ private:
             account_->End(state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed);
         }
     }
-
 
     void ReadAll(MessageSource& source) {
         for (;;) {
@@ -145,12 +146,14 @@ private:
     void Count(const ReportQueue::Message& message, const Delivery& delivery) {
         if (account_) account_->Delivered(message.mailbox, message.number, message.subject, delivery);
         switch (delivery.outcome) {
-            case Delivery::Outcome::Failed: std::rethrow_exception(delivery.failure);
+            case Delivery::Outcome::Failed:
+                std::rethrow_exception(delivery.failure);
             case Delivery::Outcome::Refused:
-                view_.AddErrorLine("Error with Message :" + message.subject + ", in Mailbox : " + message.mailbox +
-                                   ", Error : " + delivery.refusal);
+                view_.AddErrorLine("Error with Message :" + message.subject +
+                                   ", in Mailbox : " + message.mailbox + ", Error : " + delivery.refusal);
                 return;
-            case Delivery::Outcome::Stored: break;
+            case Delivery::Outcome::Stored:
+                break;
         }
         ++done_;
         view_.ShowProgress(done_, total_, CounterText(done_, total_));
@@ -188,7 +191,8 @@ void ConvertStore(const std::string& storeDirectory, Destination& destination, R
 }
 
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, const FileOutput& output, const RunOptions& options) {
+                  StoreComponents& store, RunState& state, const FileOutput& output,
+                  const RunOptions& options) {
     if (state.Running) return;
     if (storeDirectory.empty()) return view.ShowErrorNotice("Incredimail Message Store Dir is empty");
     if (outputDirectory.empty()) return view.ShowErrorNotice("Output Directory is empty");

@@ -40,7 +40,8 @@ void ConvertStore(const std::string& storeDirectory, Destination& destination, R
 // The same into files under `outputDirectory`, in the format and with the
 // worker threads of `output`.
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, const FileOutput& output, const RunOptions& options);
+                  StoreComponents& store, RunState& state, const FileOutput& output,
+                  const RunOptions& options);
 
 // The window's run: one .eml file per message, on the caller's thread.
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,

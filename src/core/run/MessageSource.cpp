@@ -78,8 +78,10 @@ bool MessageSource::EnterMailbox(ReportQueue& reports) {
     messageNumber_ = 1;
     mailboxFile_.reset();
     if (!IsSafePathComponent(currentMailbox_)) {
-        SkipMailbox(reports, "Mailbox name \"" + currentMailbox_ + "\" is not a plain folder name; its messages are skipped",
-                    true);
+        SkipMailbox(
+            reports,
+            "Mailbox name \"" + currentMailbox_ + "\" is not a plain folder name; its messages are skipped",
+            true);
         return false;
     }
     const std::string path = layout_.MailboxPath(currentMailbox_);
@@ -133,14 +135,16 @@ std::optional<SourceMessage> MessageSource::ReadMessage(ReportQueue& reports) {
 
     MessageBytes bytes;
     if (auto failure = ErrorTextOf([&] { bytes = ReadBytes(size); })) {
-        reports.AddErrorLine("Error with Message :" + subject + ", in Mailbox : " + currentMailbox_ + ", Error : " +
-                             *failure);
+        reports.AddErrorLine("Error with Message :" + subject + ", in Mailbox : " + currentMailbox_ +
+                             ", Error : " + *failure);
         reports.Account([mailbox = currentMailbox_, subject, error = *failure](RunAccount& account) {
             account.UnreadableRow(mailbox, subject, error);
         });
         return std::nullopt;
     }
-    reports.Account([mailbox = currentMailbox_, size = bytes.size()](RunAccount& account) { account.Read(mailbox, size); });
+    reports.Account([mailbox = currentMailbox_, size = bytes.size()](RunAccount& account) {
+        account.Read(mailbox, size);
+    });
     return SourceMessage{{currentMailbox_, messageNumber_++, std::move(bytes)}, std::move(subject)};
 }
 
@@ -160,8 +164,10 @@ MessageBytes MessageSource::ReadBytes(std::int32_t size) {
 
 std::string MessageSource::PositionNotice(int errorCode, std::int32_t positionBefore) const {
     const InputFile& file = *mailboxFile_;
-    return "Error reading input File : " + currentMailbox_ + ", FileSize : " + std::to_string(file.CurrentSize()) +
-           ", FilePos : " + std::to_string(file.Position()) + ", LastErrorcode : " + std::to_string(errorCode) +
+    return "Error reading input File : " + currentMailbox_ +
+           ", FileSize : " + std::to_string(file.CurrentSize()) +
+           ", FilePos : " + std::to_string(file.Position()) +
+           ", LastErrorcode : " + std::to_string(errorCode) +
            ", Before Read Pos : " + std::to_string(positionBefore);
 }
 

@@ -10,8 +10,9 @@ void ReportQueue::ShowVersion(const std::string& text) {
 }
 
 void ReportQueue::ShowProgress(std::int32_t done, std::int32_t total, const std::string& counterText) {
-    entries_.emplace_back(
-        Report([done, total, counterText](RunView& view, RunAccount*) { view.ShowProgress(done, total, counterText); }));
+    entries_.emplace_back(Report([done, total, counterText](RunView& view, RunAccount*) {
+        view.ShowProgress(done, total, counterText);
+    }));
 }
 
 void ReportQueue::ShowMailbox(const std::string& name) {

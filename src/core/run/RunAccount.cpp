@@ -27,7 +27,8 @@ void RunAccount::Skipped(const std::string& mailbox, const std::string& why, boo
     }
 }
 
-void RunAccount::UnreadableRow(const std::string& mailbox, const std::string& subject, const std::string& error) {
+void RunAccount::UnreadableRow(const std::string& mailbox, const std::string& subject,
+                               const std::string& error) {
     Mailbox& account = Of(mailbox);
     account.unreadable.push_back({account.rows, subject, error});
 }
@@ -40,11 +41,17 @@ void RunAccount::Delivered(const std::string& mailbox, std::int32_t number, cons
                            const Delivery& delivery) {
     Mailbox& account = Of(mailbox);
     if (delivery.placeholderLines > 0) ++account.withAttachments;
-    for (const std::string& name : delivery.missingAttachments) account.missingAttachments.push_back({number, name});
+    for (const std::string& name : delivery.missingAttachments)
+        account.missingAttachments.push_back({number, name});
     switch (delivery.outcome) {
-        case Delivery::Outcome::Stored: ++account.written; break;
-        case Delivery::Outcome::Refused: account.refused.push_back({account.rows, subject, delivery.refusal}); break;
-        case Delivery::Outcome::Failed: break;
+        case Delivery::Outcome::Stored:
+            ++account.written;
+            break;
+        case Delivery::Outcome::Refused:
+            account.refused.push_back({account.rows, subject, delivery.refusal});
+            break;
+        case Delivery::Outcome::Failed:
+            break;
     }
 }
 
@@ -54,8 +61,9 @@ void RunAccount::End(Ending ending, std::string message) {
 }
 
 std::int32_t RunAccount::RowsNotReached() const noexcept {
-    const std::int32_t reached = std::accumulate(mailboxes_.begin(), mailboxes_.end(), rowsWithoutMailbox_,
-                                                 [](std::int32_t sum, const Mailbox& mailbox) { return sum + mailbox.rows; });
+    const std::int32_t reached =
+        std::accumulate(mailboxes_.begin(), mailboxes_.end(), rowsWithoutMailbox_,
+                        [](std::int32_t sum, const Mailbox& mailbox) { return sum + mailbox.rows; });
     return std::max(0, total_ - reached);
 }
 

@@ -25,9 +25,9 @@ public:
     };
     struct Mailbox {
         std::string name;
-        std::int32_t rows = 0;     // header rows that name it
-        std::int32_t written = 0;  // messages the destination stored
-        std::int64_t bytes = 0;    // of the messages read
+        std::int32_t rows = 0;             // header rows that name it
+        std::int32_t written = 0;          // messages the destination stored
+        std::int64_t bytes = 0;            // of the messages read
         std::int32_t withAttachments = 0;  // messages with placeholder lines
         std::vector<Unreadable> unreadable;
         std::vector<Unreadable> refused;  // read, and refused by the destination
