@@ -2,11 +2,14 @@
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
 # `make test-windows` for the Windows build of the core and the console tool,
 # cross-compiled with mingw-w64 and tested under Wine.
+# Each build directory is configured by scripts/cmake-configure, which runs
+# cmake only when the directory is new or its options changed.
+MAKEFLAGS += --no-print-directory
 BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui imap
+DEPS       ?= core gui mailreaders imap
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
 
@@ -18,6 +21,10 @@ BENCH_ROUNDS   ?= 5
 # UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
 # each for FUZZ_SECONDS).
 SANITIZE_DIR ?= build-sanitize
+# make tsan: the tests of the run, the destinations and the console tool
+# under ThreadSanitizer, which watches the worker threads that write messages.
+TSAN_DIR ?= build-tsan
+TSAN_TESTS ?= run_tests output_tests cli_tests
 FUZZ_SECONDS ?= 60
 # Printing the suppressions used would add to the output that the window's
 # exit tests compare.
@@ -26,7 +33,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
-        sanitize-build sanitize fuzz bench
+        sanitize-build sanitize fuzz bench tsan
 
 all: build
 
@@ -34,7 +41,7 @@ deps:
 	@scripts/install-deps $(DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@scripts/cmake-configure $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -57,13 +64,20 @@ package: build
 	@scripts/install-deps package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# Debian's lintian on that package: fails on any error or warning that the
+# package's overrides do not explain.
+.PHONY: package-check
+package-check: package
+	@scripts/install-deps package-check
+	@scripts/check-package $(BUILD_DIR)
+
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
 windows-configure: windows-deps
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
 	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
-	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
 		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
@@ -79,12 +93,22 @@ test-windows: windows
 
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@scripts/cmake-configure $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize: sanitize-build
 	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The window is left out: Qt's own libraries are not instrumented.
+tsan:
+	@scripts/install-deps $(DEPS) fuzz
+	@scripts/cmake-configure $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBRIDGE_WINDOW=OFF \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_THREAD_SANITIZE=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	@for tests in $(TSAN_TESTS); do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/bin/$$tests --gtest_brief=1 || exit 1; \
+	done
 
 fuzz: sanitize-build
 	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
@@ -101,4 +125,4 @@ bench: build
 	exit $$status
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> missing;
     try {
         qb::FileSystem files;
-        missing = qb::EmbedAttachments(lines, qb::StoreLayout(Store()), files);
+        missing = qb::EmbedAttachments(lines, qb::StoreLayout(Store()), files).missing;
     } catch (const qb::Error& error) {
         std::fprintf(stderr, "unexpected error: %s\n", error.message().c_str());
         std::abort();

@@ -38,14 +38,14 @@ protected:
     // The message's lines after the pass, joined with "|".
     std::string Embedded(const std::string& text) {
         LineList lines(text);
-        missing = EmbedAttachments(lines, store, files);
+        missing = EmbedAttachments(lines, store, files).missing;
         std::string joined;
         for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + std::string(lines[i]);
         return joined;
     }
     // The .eml file that the text becomes.
     std::string WrittenEml(const std::string& text) {
-        EmlFormat format(dir / "out/", store, files);
+        EmlFormat format(FormatFiles(dir / "out/", store, files));
         format.BeginMailbox("Inbox");
         StoredMessage stored;
         format.Store(test::MessageOf(text, 1, "Inbox"), stored);
@@ -81,7 +81,7 @@ TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
     Attachment("breaks", "\r\n\r\n\n\r");
     const std::string text = "a\r\n" + Placeholder("breaks") + "\r\nb";
     LineList lines(text);
-    EXPECT_TRUE(EmbedAttachments(lines, store, files).empty());
+    EXPECT_TRUE(EmbedAttachments(lines, store, files).missing.empty());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));
 }
@@ -141,14 +141,9 @@ TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
 }
 
 TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no file on Windows that yields fewer bytes than its size";
-#endif
-    // A kernel file that states 4096 bytes and holds fewer.
-    const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (!test::PathExists(shortFile)) GTEST_SKIP() << "no " << shortFile;
-    test::MakeDirectory(dir / "Attachments");
-    std::filesystem::create_symlink(shortFile, dir / "Attachments/short");
+    // As a file cut short after it was opened, or a failing disk.
+    Attachment("short", std::string(1000, 's'));
+    files.Faults().readableBytes = 600;
     EXPECT_EQ(ErrorOf(Placeholder("short")), "Stream read error");
 }
 

@@ -83,13 +83,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 // Makes the folder with every missing parent.
 void MakeFolders(const std::string& path) {
-    std::size_t at = 0;
-    while (at != std::string::npos) {
-        at = path.find_first_of(std::string(1, kDirectorySeparator) + "/", at + 1);
-        const std::string level = path.substr(0, at);
-        if (!level.empty() && !DirectoryExists(level)) CreateDirectoryLevel(level);
-    }
-    if (!DirectoryExists(path)) throw Error("Unable to create the folder \"" + path + "\"");
+    if (!CreateDirectoryPath(path)) throw Error("Unable to create the folder \"" + path + "\"");
 }
 
 // The store folder as one name whichever way it was given, so that one
@@ -210,6 +204,37 @@ ImapUrl ParseImapUrl(const std::string& url) {
         parsed.prefix = prefix;
     }
     return parsed;
+}
+
+std::optional<std::string> ImapUrlProblem(const std::string& destination) {
+    if (!IsImapUrl(destination)) return std::nullopt;
+    try {
+        ParseImapUrl(destination);
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+std::string ImapUrlWithFolder(const std::string& url, const std::string& folder) {
+    std::string joined = url;
+    const std::size_t authority = url.find("://");
+    if (authority == std::string::npos || url.find('/', authority + 3) == std::string::npos) joined += '/';
+    if (joined.back() != '/') joined += '/';
+    // The folder's name as a URL path holds it: "%", "/" and what is not
+    // printable ASCII percent-encoded.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : folder) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '/' || c == '?' || c == '#') {
+            joined += '%';
+            joined += kHex[byte >> 4];
+            joined += kHex[byte & 0x0f];
+        } else {
+            joined += c;
+        }
+    }
+    return joined;
 }
 
 SecretSources SystemSecretSources() {

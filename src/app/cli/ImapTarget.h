@@ -41,6 +41,14 @@ struct ImapUrl {
     std::string prefix;  // levels parted by "/", none at either end
 };
 
+// What is wrong with `destination` as an IMAP URL, when it is one; nothing
+// for a good URL or a folder.
+std::optional<std::string> ImapUrlProblem(const std::string& destination);
+
+// The URL with `folder` as one more level of its prefix (one identity's
+// folder, with --all-identities).
+std::string ImapUrlWithFolder(const std::string& url, const std::string& folder);
+
 // Throws Error with a text that says what is wrong: a password in the URL
 // (never taken from the command line), imap:// to a host that is not this
 // computer's own, no user, a port that is none.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "convert/Base64Encoder.h"
 #include "files/FileSystem.h"
@@ -36,22 +37,50 @@ std::string_view AttachmentName(std::string_view placeholderLine) noexcept {
     return placeholderLine.size() > kPlaceholderPrefix ? placeholderLine.substr(kPlaceholderPrefix) : "";
 }
 
-std::vector<std::string> EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
-    std::vector<std::string> missing;
+namespace {
+
+// The path of the attachment that a placeholder line names, when it is in
+// the store. The name comes with the mail, from whoever sent it: one that
+// would leave the Attachments folder counts as missing, as does a link that
+// leads out of the store.
+std::optional<std::string> PresentAttachment(std::string_view name, const StoreLayout& store,
+                                             FileSystem& files) {
+    if (!IsSafePathComponent(name)) return std::nullopt;
+    std::string path = store.AttachmentPath(name);
+    if (!files.FileExists(path) || !files.LeadsInside(path, store.Directory())) return std::nullopt;
+    return path;
+}
+
+// Calls `present(index, path)` for each placeholder line whose attachment is
+// in the store; counts the others.
+template <typename Present>
+EmbeddedAttachments ForEachAttachment(const LineList& lines, const StoreLayout& store, FileSystem& files,
+                                      Present&& present) {
+    EmbeddedAttachments found;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = lines[index];
         if (line.find(kPlaceholderMarker) == std::string_view::npos) continue;
+        ++found.placeholderLines;
         const std::string_view name = AttachmentName(line);
-        // The name comes with the mail, from whoever sent it: one that would
-        // leave the Attachments folder counts as a missing attachment.
-        const std::string path = store.AttachmentPath(name);
-        if (!IsSafePathComponent(name) || !files.FileExists(path)) {
-            missing.emplace_back(name);
-            continue;
+        if (const auto path = PresentAttachment(name, store, files)) {
+            present(index, *path);
+        } else {
+            found.missing.emplace_back(name);
         }
-        lines.Replace(index, EncodedFile(files.OpenForReading(path)));
     }
-    return missing;
+    return found;
+}
+
+}  // namespace
+
+EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
+    return ForEachAttachment(lines, store, files, [&](std::size_t index, const std::string& path) {
+        lines.Replace(index, EncodedFile(files.OpenForReading(path)));
+    });
+}
+
+EmbeddedAttachments SurveyAttachments(const LineList& lines, const StoreLayout& store, FileSystem& files) {
+    return ForEachAttachment(lines, store, files, [](std::size_t, const std::string&) {});
 }
 
 }  // namespace qb

@@ -20,11 +20,20 @@ inline constexpr std::size_t kPlaceholderPrefix = 34;
 // The attachment name of a placeholder line: what follows its first 34 bytes.
 std::string_view AttachmentName(std::string_view placeholderLine) noexcept;
 
+struct EmbeddedAttachments {
+    std::size_t placeholderLines = 0;
+    // The names of the placeholder lines left as they stand, in their order.
+    std::vector<std::string> missing;
+};
+
 // Replaces every placeholder line whose attachment exists in the store's
 // "Attachments" folder by the attachment's content in base64, on one line.
 // A missing attachment, or a name that would leave the folder, leaves its
-// line as it stands; their names are returned, in the order of the lines.
-// Throws Error "Unable to open file "<path>"" or "Stream read error".
-std::vector<std::string> EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files);
+// line as it stands. Throws Error "Unable to open file "<path>"" or "Stream
+// read error".
+EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files);
+
+// What EmbedAttachments would find, without reading any attachment.
+EmbeddedAttachments SurveyAttachments(const LineList& lines, const StoreLayout& store, FileSystem& files);
 
 }  // namespace qb

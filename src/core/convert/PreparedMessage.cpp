@@ -7,7 +7,8 @@
 
 namespace qb {
 
-PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store, FileSystem& files) : text_(text) {
+PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store, FileSystem& files)
+    : text_(text) {
     // One pass over the text tells both whether it may hold a placeholder and
     // whether its line ends need a change.
     const TextSurvey survey = SurveyText(text, kPlaceholderMarker.front());
@@ -19,7 +20,7 @@ PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store
         made_ = WithCrLfLineEnds(text, survey.crLfSize);
     } else {
         LineList lines(text);
-        missing_ = EmbedAttachments(lines, store, files);
+        attachments_ = EmbedAttachments(lines, store, files);
         made_ = lines.JoinedWithCrLf();
     }
     changed_ = true;

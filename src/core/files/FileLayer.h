@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/FileFaults.h"
 
@@ -28,6 +29,21 @@ bool CreateDirectoryLevel(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
 bool RemoveFile(const std::string& path);
+// Creates the directory with every missing parent; false when that fails.
+bool CreateDirectoryPath(const std::string& path);
+// The path with every symbolic link followed, "." and ".." resolved and made
+// absolute; nothing when it names nothing.
+std::optional<std::string> ResolvedPath(const std::string& path);
+// The names of a directory's entries (not "." and ".."), and whether each
+// is a directory; nothing when it cannot be read.
+struct DirectoryEntry {
+    std::string name;
+    bool directory = false;
+};
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path);
+// The running program's process ID, which makes names of temporary files
+// unique among programs.
+long CurrentProcessId() noexcept;
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -69,8 +85,9 @@ class InputFile {
 public:
     // Throws Error "Unable to open file "<path>"" when the file is missing,
     // is a directory or cannot be opened. Never creates anything. Reads
-    // suffer the `faults` given, when any.
-    explicit InputFile(const std::string& path, FileFaults* faults = nullptr);
+    // suffer the `faults` given, when any. Where files are opened without
+    // sharing (Windows), `shareReads` lets other readers open it too.
+    explicit InputFile(const std::string& path, FileFaults* faults = nullptr, bool shareReads = false);
 
     // The size the file had when it was opened.
     std::int64_t Size() const noexcept { return size_; }
@@ -96,6 +113,9 @@ class OutputFile {
 public:
     // Created, or emptied when it exists; nothing when that fails.
     static std::optional<OutputFile> Create(const std::string& path, FileFaults* faults = nullptr);
+    // Open to write after what it holds, created when missing; nothing when
+    // that fails.
+    static std::optional<OutputFile> Append(const std::string& path, FileFaults* faults = nullptr);
 
     // Writes every byte at the end of what was written; throws Error "Stream
     // write error" when the system takes fewer (a full disk).
@@ -110,7 +130,7 @@ public:
     void Close();
 
 private:
-    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path);
+    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size = 0);
     // How many of `count` bytes the next write may put, by the faults.
     std::size_t WritableBytes(std::size_t count) const noexcept;
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "common/Error.h"
 #include "files/FaultBudget.h"
@@ -33,11 +36,36 @@ bool FileExists(const std::string& path) {
 
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-InputFile::InputFile(const std::string& path, FileFaults* faults) : faults_(faults) {
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+    struct Closer {
+        void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+    };
+    const std::unique_ptr<DIR, Closer> directory(::opendir(path.c_str()));
+    if (!directory) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, DirectoryExists(path + "/" + name)});
+    }
+    return entries;
+}
+
+long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
+
+InputFile::InputFile(const std::string& path, FileFaults* faults, bool) : faults_(faults) {
     // Without O_NONBLOCK a named pipe where a file should be would hold the
     // open until some other program writes to it; regular files ignore it.
     handle_.reset(Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
@@ -77,6 +105,14 @@ std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults
     FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
     if (!handle) return std::nullopt;
     return OutputFile(std::move(handle), faults, path);
+}
+
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+    FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)));
+    if (!handle) return std::nullopt;
+    const off_t end = ::lseek(handle.get().get(), 0, SEEK_END);
+    if (end < 0) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {

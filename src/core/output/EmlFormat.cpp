@@ -2,41 +2,29 @@
 #include "output/EmlFormat.h"
 
 #include "common/Error.h"
-#include "convert/PreparedMessage.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 
 namespace qb {
 
-EmlFormat::EmlFormat(std::string outputDirectory, StoreLayout store, FileSystem& files)
-    : outputDirectory_(std::move(outputDirectory)), store_(std::move(store)), files_(files) {}
-
-void EmlFormat::EnsureFolder(const std::string& folder) const {
-    // A failed creation shows as the failure to create the file.
-    if (!files_.DirectoryExists(folder)) files_.CreateDirectoryLevel(folder);
+void EmlFormat::BeginMailbox(const std::string& mailbox) {
+    files_.EnsureFolder(files_.OutputDirectory() + mailbox);
 }
 
-void EmlFormat::BeginMailbox(const std::string& mailbox) { EnsureFolder(outputDirectory_ + mailbox); }
-
 void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
-    const PreparedMessage prepared(message.text.view(), store_, files_);
-    stored.missingAttachments = prepared.MissingAttachments();
-    const std::string folder = outputDirectory_ + message.mailbox;
+    const PreparedMessage prepared = files_.Prepare(message, stored);
+    const std::string folder = files_.OutputDirectory() + message.mailbox;
     const std::string path = folder + kDirectorySeparator + std::to_string(message.number) + ".eml";
-    std::optional<OutputFile> file = files_.CreateForWriting(path);
+    std::optional<OutputFile> file = files_.Files().CreateForWriting(path);
     if (!file) {
         // The folder may have gone since it was made: look again once.
-        EnsureFolder(folder);
-        file = files_.CreateForWriting(path);
+        files_.EnsureFolder(folder);
+        file = files_.Files().CreateForWriting(path);
     }
     if (!file) throw Error("Unable to create file \"" + path + "\"");
     stored.path = path;
     if (!prepared.Content().empty()) file->WriteAll(prepared.Content());
     file->Close();
-}
-
-void EmlFormat::Undo(const StoredMessage& stored) noexcept {
-    if (!stored.path.empty()) files_.Remove(stored.path);
 }
 
 }  // namespace qb

@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <string>
-
-#include "files/StoreLayout.h"
+#include "output/FormatFiles.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
-
-class FileSystem;
 
 // One .eml file per message: the message's lines, each followed by CR LF,
 // attachments put back in, as `<output>/<mailbox>/<number>.eml`, written in
@@ -17,23 +13,18 @@ class FileSystem;
 // replaced.
 class EmlFormat : public OutputFormat {
 public:
-    // `outputDirectory` ends with the directory separator.
-    EmlFormat(std::string outputDirectory, StoreLayout store, FileSystem& files);
+    explicit EmlFormat(FormatFiles files) : files_(std::move(files)) {}
 
     void BeginMailbox(const std::string& mailbox) override;
     // Throws Error "Unable to create file "<path>"", "Stream write error", or
     // an attachment's error. A write that fails leaves what it wrote.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;
     void Commit(StoredMessage&) override {}
-    void Undo(const StoredMessage& stored) noexcept override;
+    void Undo(const StoredMessage& stored) noexcept override { files_.RemoveStored(stored); }
     void Finish() override {}
 
 private:
-    void EnsureFolder(const std::string& folder) const;
-
-    const std::string outputDirectory_;
-    const StoreLayout store_;
-    FileSystem& files_;
+    const FormatFiles files_;
 };
 
 }  // namespace qb

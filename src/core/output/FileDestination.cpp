@@ -6,7 +6,9 @@
 namespace qb {
 
 FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget)
-    : format_(std::move(format)), byteBudget_(byteBudget) {
+    : format_(std::move(format)),
+      byteBudget_(byteBudget),
+      mostInFlight_(kMessagesPerWorker * static_cast<std::size_t>(std::max(jobs, 1))) {
     for (int i = 1; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -38,13 +40,24 @@ void FileDestination::BeginPendingMailbox() {
 
 bool FileDestination::HasRoomFor(std::size_t size) const {
     if (outstanding_.empty()) return true;
+    if (outstanding_.size() >= mostInFlight_) return false;
     const std::lock_guard lock(mutex_);
     return heldBytes_ + size <= std::max(byteBudget_, 3 * std::max(largestMessage_, size));
 }
 
 void FileDestination::Submit(OutgoingMessage message) {
-    if (pendingMailbox_) BeginPendingMailbox();
     auto slot = std::make_unique<Slot>();
+    if (pendingMailbox_) {
+        try {
+            BeginPendingMailbox();
+        } catch (...) {
+            // The message fails in its turn, after the ones before it.
+            slot->failure = std::current_exception();
+            slot->done = true;
+            outstanding_.push_back(std::move(slot));
+            return;
+        }
+    }
     slot->bytes = message.text.size();
     slot->message = std::move(message);
     largestMessage_ = std::max(largestMessage_, slot->bytes);
@@ -119,6 +132,7 @@ std::optional<Delivery> FileDestination::TakeCompleted(bool wait) {
         }
     }
     delivery.missingAttachments = std::move(slot->stored.missingAttachments);
+    delivery.placeholderLines = slot->stored.placeholderLines;
     if (slot->failure) {
         delivery.outcome = Delivery::Outcome::Failed;
         delivery.failure = slot->failure;

@@ -24,8 +24,12 @@ public:
     // What the messages in flight may hold together, unless one message
     // alone is larger.
     static constexpr std::size_t kDefaultByteBudget = std::size_t{64} << 20;
+    // Messages in flight per worker: enough to keep every worker busy, few
+    // enough that a stop takes effect soon.
+    static constexpr std::size_t kMessagesPerWorker = 4;
 
-    FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget = kDefaultByteBudget);
+    FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
+                    std::size_t byteBudget = kDefaultByteBudget);
     // Waits for the workers; takes back what was stored and not taken.
     ~FileDestination() override;
     FileDestination(const FileDestination&) = delete;
@@ -56,6 +60,7 @@ private:
 
     std::unique_ptr<OutputFormat> format_;
     const std::size_t byteBudget_;
+    const std::size_t mostInFlight_;
 
     std::deque<std::unique_ptr<Slot>> outstanding_;  // in the order of Submit
     std::size_t largestMessage_ = 0;

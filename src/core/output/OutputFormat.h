@@ -11,12 +11,14 @@ namespace qb {
 // What a format made of one message: enough to finish it in order and to
 // take it back.
 struct StoredMessage {
+    std::string mailbox;
     // The file that holds the message (.eml, Maildir), set as soon as the
     // file is created, so that a message can be taken back also when its
     // writing failed half-way.
     std::string path;
     // Bytes that wait for Commit (mbox).
     std::string pending;
+    std::size_t placeholderLines = 0;
     std::vector<std::string> missingAttachments;
 };
 

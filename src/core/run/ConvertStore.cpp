@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "common/ErrorText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "run/MessageSource.h"
@@ -55,24 +56,50 @@ private:
 // run that stores each message before it reads the next.
 class Run {
 public:
-    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination, FileSystem& files,
-        std::chrono::milliseconds pause)
-        : view_(view), store_(store), state_(state), destination_(destination), files_(files), pause_(pause) {}
+    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination,
+        const RunOptions& options)
+        : view_(view),
+          store_(store),
+          state_(state),
+          destination_(destination),
+          files_(*options.files),
+          account_(options.account),
+          pause_(options.pause) {}
 
     void Execute(const std::string& storeDirectory) {
-        MessageSource source(store_, StoreLayout(storeDirectory), files_,
-                             [this](const std::string& mailbox) { return destination_.BeginMailbox(mailbox); });
+        try {
+            Convert(storeDirectory);
+        } catch (...) {
+            if (account_) account_->End(RunAccount::Ending::Failed, ErrorText(std::current_exception()));
+            throw;
+        }
+    }
+
+private:
+    void Convert(const std::string& storeDirectory) {
+        MessageSource source(store_, StoreLayout(storeDirectory), files_, [this](const std::string& mailbox) {
+            return destination_.BeginMailbox(mailbox);
+        });
         UnconfirmedGuard unconfirmed(destination_);  // after the source, so it is taken back first
         total_ = source.Open(view_);
+        if (account_) account_->Rows(total_);
         view_.ShowProgress(0, total_, CounterText(0, total_));
         ReadAll(source);
         ReportHeld(true);
         unconfirmed.Finish();
         source.Close();
+        if (account_) RecordEnding(source);
         if (state_.StopRequested) view_.ShowNotice("Processed has been stopped");
     }
 
-private:
+    void RecordEnding(const MessageSource& source) {
+        if (source.Notice()) {
+            account_->End(RunAccount::Ending::ErrorNotice, *source.Notice());
+        } else {
+            account_->End(state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed);
+        }
+    }
+
     void ReadAll(MessageSource& source) {
         for (;;) {
             std::optional<SourceMessage> read;
@@ -87,7 +114,7 @@ private:
             while (!destination_.HasRoomFor(read->message.text.size()) && held_.HoldsMessage()) {
                 ReportHeld(true, true);
             }
-            held_.AddMessage({std::move(read->subject), read->message.mailbox});
+            held_.AddMessage({std::move(read->subject), read->message.mailbox, read->message.number});
             destination_.Submit(std::move(read->message));
             ReportHeld(false);
         }
@@ -102,7 +129,7 @@ private:
             if (auto* report = std::get_if<ReportQueue::Report>(&entry)) {
                 const ReportQueue::Report pass = std::move(*report);
                 held_.PopFront();
-                pass(view_);
+                pass(view_, account_);
             } else if (auto* failure = std::get_if<std::exception_ptr>(&entry)) {
                 std::rethrow_exception(*failure);
             } else {
@@ -117,13 +144,16 @@ private:
     }
 
     void Count(const ReportQueue::Message& message, const Delivery& delivery) {
+        if (account_) account_->Delivered(message.mailbox, message.number, message.subject, delivery);
         switch (delivery.outcome) {
-            case Delivery::Outcome::Failed: std::rethrow_exception(delivery.failure);
+            case Delivery::Outcome::Failed:
+                std::rethrow_exception(delivery.failure);
             case Delivery::Outcome::Refused:
-                view_.AddErrorLine("Error with Message :" + message.subject + ", in Mailbox : " + message.mailbox +
-                                   ", Error : " + delivery.refusal);
+                view_.AddErrorLine("Error with Message :" + message.subject +
+                                   ", in Mailbox : " + message.mailbox + ", Error : " + delivery.refusal);
                 return;
-            case Delivery::Outcome::Stored: break;
+            case Delivery::Outcome::Stored:
+                break;
         }
         ++done_;
         view_.ShowProgress(done_, total_, CounterText(done_, total_));
@@ -136,6 +166,7 @@ private:
     RunState& state_;
     Destination& destination_;
     FileSystem& files_;
+    RunAccount* const account_;
     const std::chrono::milliseconds pause_;
     ReportQueue held_;
     std::int32_t done_ = 0;
@@ -154,12 +185,14 @@ void ConvertStore(const std::string& storeDirectory, Destination& destination, R
     state.StopRequested = false;
     state.IncDir = WithTrailingSeparator(storeDirectory);
     FileSystem ownFiles;
-    Run(view, store, state, destination, options.files ? *options.files : ownFiles, options.pause)
-        .Execute(state.IncDir);
+    RunOptions withFiles = options;
+    if (!withFiles.files) withFiles.files = &ownFiles;
+    Run(view, store, state, destination, withFiles).Execute(state.IncDir);
 }
 
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, const FileOutput& output, const RunOptions& options) {
+                  StoreComponents& store, RunState& state, const FileOutput& output,
+                  const RunOptions& options) {
     if (state.Running) return;
     if (storeDirectory.empty()) return view.ShowErrorNotice("Incredimail Message Store Dir is empty");
     if (outputDirectory.empty()) return view.ShowErrorNotice("Output Directory is empty");
@@ -168,6 +201,8 @@ void ConvertStore(const std::string& storeDirectory, const std::string& outputDi
     FileSystem ownFiles;
     RunOptions withFiles = options;
     if (!withFiles.files) withFiles.files = &ownFiles;
+    // Workers may read one attachment at the same time.
+    if (output.jobs > 1) withFiles.files->ShareReads(true);
     const std::unique_ptr<Destination> destination =
         MakeFileDestination(output, state.OutputDir, StoreLayout(storeDirectory), *withFiles.files);
     ConvertStore(storeDirectory, *destination, view, store, state, withFiles);

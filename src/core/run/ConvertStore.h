@@ -6,6 +6,7 @@
 
 #include "output/Destination.h"
 #include "output/FileOutput.h"
+#include "run/RunAccount.h"
 #include "run/RunState.h"
 #include "run/RunView.h"
 #include "store/StoreComponents.h"
@@ -21,6 +22,8 @@ struct RunOptions {
     std::chrono::milliseconds pause = kDefaultPause;
     // The file system the run goes through; its own when none is given.
     FileSystem* files = nullptr;
+    // Filled with what became of every row, when given.
+    RunAccount* account = nullptr;
 };
 
 // The conversion run: every message of the store in `storeDirectory` into
@@ -37,7 +40,8 @@ void ConvertStore(const std::string& storeDirectory, Destination& destination, R
 // The same into files under `outputDirectory`, in the format and with the
 // worker threads of `output`.
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, const FileOutput& output, const RunOptions& options);
+                  StoreComponents& store, RunState& state, const FileOutput& output,
+                  const RunOptions& options);
 
 // The window's run: one .eml file per message, on the caller's thread.
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,

@@ -39,12 +39,17 @@ void MessageSource::Close() {
     closed_ = true;
 }
 
-std::optional<SourceMessage> MessageSource::Next(RunView& view, const bool& stopRequested) {
+std::optional<SourceMessage> MessageSource::Next(ReportQueue& reports, const bool& stopRequested) {
     while (!ended_ && !headers().PastLast()) {
         if (stopRequested) return std::nullopt;
         LookUpContainer();
         std::optional<SourceMessage> read;
-        if (!mailboxName_.empty() && EnterMailbox(view) && mailboxFile_) read = ReadMessage(view);
+        if (mailboxName_.empty()) {
+            reports.Account([](RunAccount& account) { account.RowWithoutMailbox(); });
+        } else {
+            reports.Account([mailbox = mailboxName_](RunAccount& account) { account.Row(mailbox); });
+            if (EnterMailbox(reports) && mailboxFile_) read = ReadMessage(reports);
+        }
         if (ended_) return std::nullopt;
         headers().Next();
         if (read) return read;
@@ -67,42 +72,62 @@ void MessageSource::LookUpContainer() {
 // Opens the mailbox file when the mailbox changes; false when it cannot.
 // After a failure the mailbox stays current with no file open, and its later
 // rows are passed over without further lines.
-bool MessageSource::EnterMailbox(RunView& view) {
+bool MessageSource::EnterMailbox(ReportQueue& reports) {
     if (mailboxName_ == currentMailbox_) return true;
     currentMailbox_ = mailboxName_;
     messageNumber_ = 1;
     mailboxFile_.reset();
     if (!IsSafePathComponent(currentMailbox_)) {
-        view.AddErrorLine("Mailbox name \"" + currentMailbox_ + "\" is not a plain folder name; its messages are skipped");
+        SkipMailbox(
+            reports,
+            "Mailbox name \"" + currentMailbox_ + "\" is not a plain folder name; its messages are skipped",
+            true);
         return false;
     }
     const std::string path = layout_.MailboxPath(currentMailbox_);
-    if (auto failure = ErrorTextOf([&] { mailboxFile_.emplace(files_.OpenForReading(path)); })) {
-        view.AddErrorLine(*failure);
+    if (auto failure = ErrorTextOf([&] { mailboxFile_.emplace(OpenMailboxFile(path)); })) {
+        SkipMailbox(reports, *failure, false);
         return false;
     }
-    view.ShowMailbox(currentMailbox_);
+    reports.ShowMailbox(currentMailbox_);
     if (auto refusal = gate_ ? gate_(currentMailbox_) : std::nullopt) {
-        view.AddErrorLine(*refusal);
         mailboxFile_.reset();
+        SkipMailbox(reports, *refusal, false);
         return false;
     }
     return true;
 }
 
+// A mailbox file that is a link leading out of the store cannot be opened:
+// the store may come from anywhere, and its links with it.
+InputFile MessageSource::OpenMailboxFile(const std::string& path) {
+    if (files_.FileExists(path) && !files_.LeadsInside(path, layout_.Directory())) {
+        throw Error("Unable to open file \"" + path + "\"");
+    }
+    return files_.OpenForReading(path);
+}
+
+void MessageSource::SkipMailbox(ReportQueue& reports, const std::string& line, bool unsafeName) {
+    reports.AddErrorLine(line);
+    reports.Account([mailbox = currentMailbox_, line, unsafeName](RunAccount& account) {
+        account.Skipped(mailbox, line, unsafeName);
+    });
+}
+
 // The current row's message; nothing when it cannot be read (an error line)
 // or its position cannot be reached (the error notice, and the end).
-std::optional<SourceMessage> MessageSource::ReadMessage(RunView& view) {
+std::optional<SourceMessage> MessageSource::ReadMessage(ReportQueue& reports) {
     const std::int32_t position = headers().ReadInteger("MsgPos");
     const std::int32_t size = headers().ReadInteger("LightMsgSize");
     std::string subject = headers().ReadText("Subject");
-    view.ShowSubject(subject);
+    reports.ShowSubject(subject);
 
     InputFile& file = *mailboxFile_;
     const std::int32_t positionBefore = Low32(file.Position());
     if (file.Position() != position) {
         if (const int code = file.SetPosition(position); code != 0) {
-            view.ShowErrorNotice(PositionNotice(code, positionBefore));
+            notice_ = PositionNotice(code, positionBefore);
+            reports.ShowErrorNotice(*notice_);
             ended_ = true;
             return std::nullopt;
         }
@@ -110,10 +135,16 @@ std::optional<SourceMessage> MessageSource::ReadMessage(RunView& view) {
 
     MessageBytes bytes;
     if (auto failure = ErrorTextOf([&] { bytes = ReadBytes(size); })) {
-        view.AddErrorLine("Error with Message :" + subject + ", in Mailbox : " + currentMailbox_ + ", Error : " +
-                          *failure);
+        reports.AddErrorLine("Error with Message :" + subject + ", in Mailbox : " + currentMailbox_ +
+                             ", Error : " + *failure);
+        reports.Account([mailbox = currentMailbox_, subject, error = *failure](RunAccount& account) {
+            account.UnreadableRow(mailbox, subject, error);
+        });
         return std::nullopt;
     }
+    reports.Account([mailbox = currentMailbox_, size = bytes.size()](RunAccount& account) {
+        account.Read(mailbox, size);
+    });
     return SourceMessage{{currentMailbox_, messageNumber_++, std::move(bytes)}, std::move(subject)};
 }
 
@@ -133,8 +164,10 @@ MessageBytes MessageSource::ReadBytes(std::int32_t size) {
 
 std::string MessageSource::PositionNotice(int errorCode, std::int32_t positionBefore) const {
     const InputFile& file = *mailboxFile_;
-    return "Error reading input File : " + currentMailbox_ + ", FileSize : " + std::to_string(file.CurrentSize()) +
-           ", FilePos : " + std::to_string(file.Position()) + ", LastErrorcode : " + std::to_string(errorCode) +
+    return "Error reading input File : " + currentMailbox_ +
+           ", FileSize : " + std::to_string(file.CurrentSize()) +
+           ", FilePos : " + std::to_string(file.Position()) +
+           ", LastErrorcode : " + std::to_string(errorCode) +
            ", Before Read Pos : " + std::to_string(positionBefore);
 }
 

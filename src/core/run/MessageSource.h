@@ -9,6 +9,7 @@
 #include "files/FileSystem.h"
 #include "files/StoreLayout.h"
 #include "output/OutgoingMessage.h"
+#include "run/ReportQueue.h"
 #include "run/RunView.h"
 #include "store/StoreComponents.h"
 
@@ -22,9 +23,9 @@ struct SourceMessage {
 
 // The store half of a run: walks the rows of the headers query in their
 // order, finds each row's mailbox file and cuts the message out of it. It
-// reports what it meets (the version, the mailbox, the subject, the error
-// lines, the error notice) through the view it is given, and keeps at most
-// one mailbox file open. Releases the file, the version query and the
+// reports what it meets (the mailbox, the subject, the error lines, the
+// error notice, and each row for the run's account) into the run's held
+// reports, and keeps at most one mailbox file open. Releases the file, the version query and the
 // connection however it ends.
 class MessageSource {
 public:
@@ -47,7 +48,9 @@ public:
     // when a message's position could not be reached (the error notice has
     // been reported, and the source reads no further). Throws the store
     // layer's Error.
-    std::optional<SourceMessage> Next(RunView& view, const bool& stopRequested);
+    std::optional<SourceMessage> Next(ReportQueue& reports, const bool& stopRequested);
+    // The error notice after which the source read no further, if any.
+    const std::optional<std::string>& Notice() const noexcept { return notice_; }
 
     // Closes the mailbox file, the version query and the connection. Throws
     // the store layer's Error; when it is not called, the destructor releases
@@ -57,8 +60,10 @@ public:
 private:
     StoreQuery& headers() { return store_.qryHeaders; }
     void LookUpContainer();
-    bool EnterMailbox(RunView& view);
-    std::optional<SourceMessage> ReadMessage(RunView& view);
+    bool EnterMailbox(ReportQueue& reports);
+    InputFile OpenMailboxFile(const std::string& path);
+    void SkipMailbox(ReportQueue& reports, const std::string& line, bool unsafeName);
+    std::optional<SourceMessage> ReadMessage(ReportQueue& reports);
     MessageBytes ReadBytes(std::int32_t size);
     std::string PositionNotice(int errorCode, std::int32_t positionBefore) const;
 
@@ -67,6 +72,7 @@ private:
     FileSystem& files_;
     const MailboxGate gate_;
     bool ended_ = false;
+    std::optional<std::string> notice_;
     bool closed_ = false;
 
     std::string currentContainerId_;

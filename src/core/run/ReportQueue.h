@@ -7,22 +7,26 @@
 #include <string>
 #include <variant>
 
+#include "run/RunAccount.h"
 #include "run/RunView.h"
 
 namespace qb {
 
 // The reports of a run held back in the order a run on one thread makes
 // them, so that what the source meets while earlier messages are still being
-// stored reaches the view after their outcomes. Between the reports stand the
-// messages in flight and, last, an error that ends the run.
+// stored reaches the view (and the run's account) after their outcomes.
+// Between the reports stand the messages in flight and, last, an error that
+// ends the run.
 class ReportQueue : public RunView {
 public:
-    // A report to pass on as it was made.
-    using Report = std::function<void(RunView&)>;
+    // A report to pass on as it was made; the account is null when the run
+    // keeps none.
+    using Report = std::function<void(RunView&, RunAccount*)>;
     // A message whose outcome the destination will tell.
     struct Message {
         std::string subject;
         std::string mailbox;
+        std::int32_t number = 0;
     };
     using Entry = std::variant<Report, Message, std::exception_ptr>;
 
@@ -35,6 +39,8 @@ public:
     void ShowNotice(const std::string& text) override;
     void PumpEvents() override;
 
+    // Something for the account to record, in its turn.
+    void Account(std::function<void(RunAccount&)> record);
     void AddMessage(Message message) { entries_.emplace_back(std::move(message)); }
     void AddFailure(std::exception_ptr failure) { entries_.emplace_back(failure); }
 
