@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 
 #include "files/FileLayer.h"
 #include "imap/UploadFixture.h"
@@ -36,6 +37,8 @@ struct Server {
     const char* capabilities;
     bool tls;
 };
+
+void PrintTo(const Server& server, std::ostream* out) { *out << server.name; }
 
 class UploadTest : public UploadFixture, public testing::WithParamInterface<Server> {
 protected:
