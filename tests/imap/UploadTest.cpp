@@ -56,6 +56,10 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
     builder.Container("{A}", "Inbox").Container("{B}", "Entw\xC3\xBC" "rfe").Container("{C}", "Tom & Jerry");
     for (const std::string& text : inbox) builder.Message("{A}", "numbered", text);
     builder.Message("{B}", "Dated", kDated).Message("{B}", "Undated", kUndated);
+    // "%" is a wildcard to LIST: "Sale 50%" must not be taken for made
+    // because "Sale 50 off" is.
+    builder.Container("{D}", "Sale 50 off").Container("{E}", "Sale 50%");
+    builder.Message("{D}", "Off", NumberedMessage(40)).Message("{E}", "Percent", NumberedMessage(41));
     builder.Attachment("picture.png", std::string("\x89PNG\r\n\x1a\n", 8))
         .Message("{C}", "With attachment", "Subject: With attachment\r\n\r\n" + Placeholder("picture.png") + "\r\n");
     builder.Build();
@@ -63,13 +67,14 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
     options.connections = 2;
 
     EXPECT_EQ(Upload(Account()), "");
-    EXPECT_EQ(Done(), 33);
+    EXPECT_EQ(Done(), 35);
     EXPECT_TRUE(ErrorLines().empty());
     ExpectReleased();
 
     const auto folders = server.ReadBack();
     for (const std::string name : {"Old mail", "Old mail/IncrediMail", "Old mail/IncrediMail/Inbox",
-                                   "Old mail/IncrediMail/Entw&APw-rfe", "Old mail/IncrediMail/Tom &- Jerry"}) {
+                                   "Old mail/IncrediMail/Entw&APw-rfe", "Old mail/IncrediMail/Tom &- Jerry",
+                                   "Old mail/IncrediMail/Sale 50 off", "Old mail/IncrediMail/Sale 50%"}) {
         const DovecotServer::Folder* folder = server.Find(folders, name);
         ASSERT_NE(folder, nullptr) << name;
         EXPECT_TRUE(folder->subscribed) << name;
@@ -87,6 +92,9 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
             EXPECT_TRUE(message.flags == "(\\Seen)" || message.flags == "(\\Seen \\Recent)") << message.flags;
         }
     }
+
+    EXPECT_EQ(BytesOf(*server.Find(folders, "Old mail/IncrediMail/Sale 50%")),
+              std::vector<std::string>{AsAppended(NumberedMessage(41))});
 
     const DovecotServer::Folder& drafts = *server.Find(folders, "Old mail/IncrediMail/Entw&APw-rfe");
     ASSERT_EQ(drafts.messages.size(), 2u);

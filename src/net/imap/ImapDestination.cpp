@@ -89,8 +89,16 @@ std::optional<std::string> ImapDestination::ServerName(const std::string& mailbo
 // so that mail programs show it; the server's refusal, or "".
 std::string ImapDestination::MakeFolder(const std::string& name) {
     const Completion listed = Ask([&] { return Command("LIST \"\" ").String(name); });
+    // "%" and "*" in a name are wildcards to LIST: only the name itself counts.
     const bool exists = listed.Ok() && std::any_of(listed.untagged.begin(), listed.untagged.end(),
-                                                   [](const Response& response) { return response.text == "LIST"; });
+                                                   [&](const Response& response) {
+                                                       if (response.text != "LIST") return false;
+                                                       const std::vector<Value> values = ParseValues(response.data);
+                                                       return values.size() >= 3 && values[2].IsText() &&
+                                                              (values[2].text == name ||
+                                                               (UpperAscii(name) == "INBOX" &&
+                                                                UpperAscii(values[2].text) == "INBOX"));
+                                                   });
     if (!exists) {
         const Completion created = Ask([&] { return Command("CREATE ").String(name); });
         if (!created.Ok() && UpperAscii(created.tagged.code) != "ALREADYEXISTS") return ServerText(created.tagged);
