@@ -23,9 +23,23 @@ std::string ServerText(const Response& response) {
     return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
 }
 
+// What a message's outcome tells of its attachments, for the run's account.
+void NoteAttachments(Delivery& delivery, const std::optional<PreparedMessage>& prepared) {
+    if (!prepared) return;
+    delivery.placeholderLines = prepared->PlaceholderLines();
+    delivery.missingAttachments = prepared->MissingAttachments();
+}
+
 Delivery Stored(const std::optional<PreparedMessage>& prepared) {
     Delivery delivery;
-    if (prepared) delivery.missingAttachments = prepared->MissingAttachments();
+    NoteAttachments(delivery, prepared);
+    return delivery;
+}
+
+Delivery Failed(std::exception_ptr failure) {
+    Delivery delivery;
+    delivery.outcome = Delivery::Outcome::Failed;
+    delivery.failure = std::move(failure);
     return delivery;
 }
 
@@ -123,17 +137,19 @@ void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
     item.job = std::move(job);
     item.key = std::move(key);
     if (failure_) {
-        Complete(item, Delivery{Delivery::Outcome::Failed, {}, failure_, {}});
+        Complete(item, Failed(failure_));
         return;
     }
-    if (state == UploadJournal::State::Stored) {
-        Complete(item, Delivery{});
-        return;
-    }
+    // Prepared also when it is stored already, so that the run's account of
+    // attachments is the same whichever run uploaded it.
     try {
         item.prepared.emplace(message.text.view(), context_.store, context_.files);
     } catch (...) {
-        Complete(item, Delivery{Delivery::Outcome::Failed, {}, std::current_exception(), {}});
+        Complete(item, Failed(std::current_exception()));
+        return;
+    }
+    if (state == UploadJournal::State::Stored) {
+        Complete(item, Stored(item.prepared));
         return;
     }
     MessageFacts facts = FactsOf(item.Bytes());
@@ -300,7 +316,7 @@ void FolderWorker::Finished(std::string_view tag, const Completion& completion) 
     Delivery refused;
     refused.outcome = Delivery::Outcome::Refused;
     refused.refusal = "The server refused the message: " + ServerText(completion.tagged);
-    if (first->prepared) refused.missingAttachments = first->prepared->MissingAttachments();
+    NoteAttachments(refused, first->prepared);
     Complete(*first, std::move(refused));
     items_.erase(first);
 }
@@ -313,7 +329,7 @@ void FolderWorker::Complete(Item& item, Delivery delivery) {
 
 void FolderWorker::FailAll(const std::exception_ptr& failure) {
     failure_ = failure;
-    for (Item& item : items_) Complete(item, Delivery{Delivery::Outcome::Failed, {}, failure, {}});
+    for (Item& item : items_) Complete(item, Failed(failure));
     items_.clear();
     if (session_) session_->Logout();
     session_.reset();
