@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "imap/UploadFixture.h"
+#include "support/Placeholder.h"
 #endif
 
 namespace qb::test {
@@ -234,6 +235,25 @@ TEST_F(CliUploadTest, ToolKilledInTheMiddleThenRunAgainLeavesEachMessageOnce) {
     for (std::string& text : expected) text = AsAppended(text);
     EXPECT_TRUE(BytesOf(*inbox) == expected) << inbox->messages.size() << " messages of " << expected.size();
     EXPECT_EQ(ReadFile(journalPath).find(server.Password()), std::string::npos) << "no secret in the journal";
+}
+
+TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUploadedIt) {
+    builder.Container("{A}", "Inbox")
+        .Message("{A}", "Plain", NumberedMessage(1))
+        .Message("{A}", "Without its picture", "Subject: Picture\r\n\r\n" + Placeholder("missing.png") + "\r\n");
+    builder.Build();
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> arguments = Arguments();
+        arguments.insert(arguments.begin(), {"--report", dir / "report.json"});
+        Child child = StartTool(arguments);
+        const std::string output = ReadAll(child);
+        EXPECT_EQ(Wait(child), 0) << output;
+        const std::string report = ReadFile(dir / "report.json");
+        EXPECT_NE(report.find("missing.png"), std::string::npos) << "run " << run << ": " << report;
+        EXPECT_NE(report.find("imaps://quill@localhost:"), std::string::npos) << report;
+    }
+    const auto folders = server.ReadBack();
+    EXPECT_EQ(server.Find(folders, "Rescued/Inbox")->messages.size(), 2u);
 }
 
 TEST_F(CliUploadTest, AWrongPasswordEndsTheRunWithStatusThreeAndSaysWhy) {
