@@ -60,6 +60,7 @@ std::string Unhex(const std::string& hex) {
 DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move(capabilities)) {
     imapPort_ = FreePort();
     imapsPort_ = FreePort();
+    WriteFile(dir_ / "oauth-port", std::to_string(FreePort()) + "\n");
     std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) + " " +
                           std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
     if (!capabilities_.empty()) command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
@@ -67,7 +68,30 @@ DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move
     Start();
 }
 
-DovecotServer::~DovecotServer() { Stop(); }
+DovecotServer::~DovecotServer() {
+    Stop();
+    if (introspection_ > 0) {
+        ::kill(introspection_, SIGKILL);
+        ::waitpid(introspection_, nullptr, 0);
+    }
+}
+
+void DovecotServer::ServeOAuth() {
+    if (introspection_ > 0) return;
+    const std::string port = ReadFile(dir_ / "oauth-port");
+    const std::string token = dir_ / "oauth-token";
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        ::execlp(QUILLBRIDGE_OAUTH_INTROSPECTION, QUILLBRIDGE_OAUTH_INTROSPECTION, port.substr(0, port.find('\n')).c_str(),
+                 token.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    introspection_ = pid;
+    for (int tries = 0; tries < 200 && !Accepts(std::stoi(port)); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 
 void DovecotServer::Start() {
     if (master_ > 0) return;

@@ -30,6 +30,10 @@ public:
     void Kill();
     // Ends it in order.
     void Stop();
+    // Starts the introspection endpoint that takes OAuthToken() for the
+    // user (tests/imap/oauth-introspection); it ends with the server.
+    void ServeOAuth();
+    std::string OAuthToken() const { return ReadFile(dir_ / "oauth-token"); }
 
     int ImapPort() const { return imapPort_; }
     int ImapsPort() const { return imapsPort_; }
@@ -62,6 +66,7 @@ private:
     int imapPort_ = 0;
     int imapsPort_ = 0;
     pid_t master_ = -1;
+    pid_t introspection_ = -1;
 };
 
 // The threads of this process, for the checks that an upload leaves none.

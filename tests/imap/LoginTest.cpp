@@ -39,6 +39,26 @@ TEST_F(LoginTest, AWrongPasswordEndsTheRunBeforeAnythingIsStored) {
     EXPECT_EQ(ReadFile(journalPath).find("sending"), std::string::npos);
 }
 
+TEST_F(LoginTest, AnOAuthTokenLogsInWithXoauth2AndAWrongOneIsRefused) {
+    server.ServeOAuth();
+    imap::ImapAccount account = TlsAccount();
+    account.password.clear();
+    account.oauth2Token = "not-" + server.OAuthToken();
+    const std::string error = Upload(account);
+    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find(account.oauth2Token), std::string::npos) << "the token is shown nowhere";
+    ExpectReleased();
+    ExpectNothingStored();
+
+    account.oauth2Token = server.OAuthToken();
+    EXPECT_EQ(Upload(account), "");
+    EXPECT_EQ(Done(), 2);
+    ExpectReleased();
+    EXPECT_EQ(server.Find(server.ReadBack(), "Sent")->messages.size(), 1u);
+    EXPECT_EQ(ReadFile(journalPath).find(server.OAuthToken()), std::string::npos);
+}
+
 TEST_F(LoginTest, ACertificateNotTrustedEndsTheRunBeforeAnythingIsStored) {
     struct Case {
         const char* what;
