@@ -15,7 +15,7 @@ namespace qb {
 class RunView;
 struct RunOptions;
 struct RunState;
-struct StoreComponents;
+class StoreComponents;
 
 // The console tool's options of an upload.
 struct ImapCliOptions {
