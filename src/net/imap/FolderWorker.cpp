@@ -19,10 +19,6 @@ using std::chrono::milliseconds;
 // How long an abandoned upload waits for the messages in flight.
 constexpr milliseconds kAbandonWait{10000};
 
-std::string ServerText(const Response& response) {
-    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
-}
-
 // What a message's outcome tells of its attachments, for the run's account.
 void NoteAttachments(Delivery& delivery, const std::optional<PreparedMessage>& prepared) {
     if (!prepared) return;

@@ -13,10 +13,6 @@
 namespace qb::imap {
 namespace {
 
-std::string ServerText(const Response& response) {
-    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
-}
-
 std::vector<std::string> PrefixLevels(const std::string& prefix) {
     std::vector<std::string> levels;
     std::size_t at = 0;

@@ -27,10 +27,6 @@ std::set<std::string> CapabilityWords(std::string_view list) {
     return words;
 }
 
-std::string ServerText(const Response& response) {
-    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
-}
-
 }  // namespace
 
 ImapSession::ImapSession(CurlStream stream, std::string host)

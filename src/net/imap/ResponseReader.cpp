@@ -65,6 +65,10 @@ std::string Printable(std::string_view line) {
 
 }  // namespace
 
+std::string ServerText(const Response& response) {
+    return response.code.empty() ? response.text : "[" + response.code + "] " + response.text;
+}
+
 std::optional<Response> ResponseReader::Next() {
     for (;;) {
         const std::size_t from = start_ + scanned_;

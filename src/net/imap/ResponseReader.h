@@ -36,6 +36,10 @@ struct Response {
     std::string raw;
 };
 
+// A status response's code and text as the server put them, for messages:
+// "[LIMIT] Mail size is larger than ...".
+std::string ServerText(const Response& response);
+
 // Cuts the server's byte stream into responses. Bytes come in any pieces;
 // a response is whole once its last line has ended. A response longer than
 // `limit` bytes, or a line that is not IMAP, throws Error: a server that
