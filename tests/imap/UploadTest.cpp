@@ -30,8 +30,8 @@ std::int64_t InstantOf(const std::string& date) {
 }
 
 // The ways a server may take the messages: Dovecot as it is (LITERAL+,
-// MULTIAPPEND, UIDPLUS), and one that lists none of them, so that every
-// literal waits for the server's "+".
+// MULTIAPPEND, UIDPLUS), pipelined single appends, Gmail's way, and a server
+// that lists none of them, so that every literal waits for the server's "+".
 struct Server {
     const char* name;
     const char* capabilities;
@@ -125,8 +125,10 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     EXPECT_EQ(Done(), kCount - 1);
     const auto errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("Error with Message :Message 3, in Mailbox : Inbox, Error : The server refused the message: [LIMIT]"),
-              std::string::npos)
+    const std::string refusal = std::string(GetParam().capabilities).find("APPENDLIMIT") == std::string::npos
+                                    ? "The server refused the message: [LIMIT]"
+                                    : "The message is larger than the server takes (2000000 bytes)";
+    EXPECT_NE(errors[0].find("Error with Message :Message 3, in Mailbox : Inbox, Error : " + refusal), std::string::npos)
         << errors[0];
     ExpectReleased();
 
@@ -170,6 +172,8 @@ TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
 INSTANTIATE_TEST_SUITE_P(Servers, UploadTest,
                          testing::Values(Server{"Dovecot", "", true},
                                          Server{"LiteralPlus", "IMAP4rev1 LITERAL+ UIDPLUS", true},
+                                         // As Gmail: small literals unasked, a limit told beforehand.
+                                         Server{"LiteralMinus", "IMAP4rev1 LITERAL- UIDPLUS APPENDLIMIT=2000000", true},
                                          Server{"Plain", "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE", false}),
                          [](const testing::TestParamInfo<Server>& server) { return std::string(server.param.name); });
 

@@ -245,6 +245,16 @@ void FolderWorker::SendReady() {
             ++at;
             continue;
         }
+        // What the server says it will not take is not sent at all.
+        if (const std::optional<std::uint64_t> limit = session_->AppendLimit(); limit && at->Bytes().size() > *limit) {
+            Delivery refused;
+            refused.outcome = Delivery::Outcome::Refused;
+            refused.refusal = "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
+            NoteAttachments(refused, at->prepared);
+            Complete(*at, std::move(refused));
+            at = items_.erase(at);
+            continue;
+        }
         // The batch: this message and the ready ones after it in the folder.
         auto end = std::next(at);
         std::size_t bytes = at->Bytes().size();

@@ -113,12 +113,13 @@ bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
 std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Command& command) const {
     std::vector<Part> parts;
     std::string text = std::move(tag) + " ";
-    const bool literalPlus = Has("LITERAL+");
     for (const Command::Piece& piece : command.Pieces()) {
         if (!piece.isLiteral) {
             text += piece.text;
             continue;
         }
+        // LITERAL- (Gmail) lets literals of up to 4096 bytes go unasked.
+        const bool literalPlus = Has("LITERAL+") || (Has("LITERAL-") && piece.literal.size() <= 4096);
         text += "{" + std::to_string(piece.literal.size()) + (literalPlus ? "+}\r\n" : "}\r\n");
         parts.push_back({std::move(text), {}, false, false});
         text.clear();
@@ -268,6 +269,20 @@ Completion ImapSession::Run(Command command, std::optional<std::string> answer) 
         std::vector<Completion> more = Progress(responseTimeout_);
         for (Completion& done : more) completed_.push_back(std::move(done));
     }
+}
+
+std::optional<std::uint64_t> ImapSession::AppendLimit() const {
+    // APPENDLIMIT=n (RFC 7889); without "=n" the limit is per folder, which
+    // STATUS would tell: then none is assumed.
+    for (const std::string& capability : capabilities_) {
+        if (capability.rfind("APPENDLIMIT=", 0) != 0) continue;
+        const std::string digits = capability.substr(12);
+        if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(digits);
+    }
+    return std::nullopt;
 }
 
 std::optional<char> ImapSession::Delimiter() {

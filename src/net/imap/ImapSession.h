@@ -58,6 +58,8 @@ public:
     // Whether the server lists the capability (upper case: "UIDPLUS").
     bool Has(std::string_view capability) const { return capabilities_.count(std::string(capability)) > 0; }
     bool Lost() const noexcept { return lost_; }
+    // The largest message the server takes, when it says (APPENDLIMIT=n).
+    std::optional<std::uint64_t> AppendLimit() const;
 
     // Queues the command and sends what the connection takes; its tag.
     std::string Start(Command command);
