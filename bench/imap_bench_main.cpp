@@ -7,6 +7,7 @@
 // tool is at least 3 times as fast.
 #include <CLI/CLI.hpp>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,8 @@ public:
         const std::string config = directory_ + "/dovecot.conf";
         pid_ = ::fork();
         if (pid_ == 0) {
+            // It goes with this process, also when that dies without its destructors.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::setpgid(0, 0);
             ::execlp("dovecot", "dovecot", "-F", "-c", config.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);

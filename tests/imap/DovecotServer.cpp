@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,7 @@ void DovecotServer::ServeOAuth() {
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("cannot fork");
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::execlp(QUILLBRIDGE_OAUTH_INTROSPECTION, QUILLBRIDGE_OAUTH_INTROSPECTION, port.substr(0, port.find('\n')).c_str(),
                  token.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -96,9 +98,14 @@ void DovecotServer::ServeOAuth() {
 void DovecotServer::Start() {
     if (master_ > 0) return;
     const std::string config = dir_ / "dovecot.conf";
+    // The server goes with the test, also when that dies without running its
+    // destructors; the signal comes when the forking thread ends, so only a
+    // server started by the main thread asks for it.
+    const bool mainThread = ::gettid() == ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("cannot fork");
     if (pid == 0) {
+        if (mainThread) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::setpgid(0, 0);
         ::execlp("dovecot", "dovecot", "-F", "-c", config.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
