@@ -95,6 +95,7 @@ void FolderWorker::Main() noexcept {
                 // What was in flight may or may not have reached the server.
                 lostBecause_ = ErrorText(std::current_exception());
                 session_.reset();
+                CompleteRefused(true);
                 for (Item& item : items_) {
                     if (item.step == Step::Sent) item.step = Step::InDoubt;
                 }
@@ -175,7 +176,8 @@ void FolderWorker::Connect() {
 }
 
 bool FolderWorker::AnySent() const {
-    return std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.step == Step::Sent; });
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return item.step == Step::Sent || item.step == Step::Refused; });
 }
 
 // A message that may be on the server already is there when the folder
@@ -241,7 +243,7 @@ void FolderWorker::SendReady() {
     if (batches && AnySent()) return;
     for (auto at = items_.begin(); at != items_.end();) {
         if (at->step == Step::InDoubt) return;  // looked up first, once nothing is in flight
-        if (at->step == Step::Sent) {
+        if (at->step != Step::Ready) {
             ++at;
             continue;
         }
@@ -289,6 +291,7 @@ void FolderWorker::Pump() {
     for (const Completion& completion : session_->Progress(milliseconds(50))) {
         Finished(completion.tagged.tag, completion);
     }
+    CompleteRefused(false);
 }
 
 void FolderWorker::Finished(std::string_view tag, const Completion& completion) {
@@ -323,8 +326,20 @@ void FolderWorker::Finished(std::string_view tag, const Completion& completion) 
     refused.outcome = Delivery::Outcome::Refused;
     refused.refusal = "The server refused the message: " + ServerText(completion.tagged);
     NoteAttachments(refused, first->prepared);
-    Complete(*first, std::move(refused));
-    items_.erase(first);
+    first->refusal = std::move(refused);
+    first->step = Step::Refused;
+    CompleteRefused(false);
+}
+
+void FolderWorker::CompleteRefused(bool connectionGone) {
+    for (auto at = items_.begin(); at != items_.end();) {
+        if (at->step != Step::Refused || (!connectionGone && session_ && session_->StillSending(at->tag))) {
+            ++at;
+            continue;
+        }
+        Complete(*at, std::move(*at->refusal));
+        at = items_.erase(at);
+    }
 }
 
 void FolderWorker::Complete(Item& item, Delivery delivery) {
@@ -335,15 +350,16 @@ void FolderWorker::Complete(Item& item, Delivery delivery) {
 
 void FolderWorker::FailAll(const std::exception_ptr& failure) {
     failure_ = failure;
-    for (Item& item : items_) Complete(item, Failed(failure));
-    items_.clear();
+    // First, while the messages' bytes still live: what is on its way goes.
     if (session_) session_->Logout();
     session_.reset();
+    for (Item& item : items_) Complete(item, Failed(failure));
+    items_.clear();
 }
 
 void FolderWorker::Abandoned() {
     // What was sent may still be confirmed; what was not is dropped.
-    std::erase_if(items_, [](const Item& item) { return item.step != Step::Sent; });
+    std::erase_if(items_, [](const Item& item) { return item.step != Step::Sent && item.step != Step::Refused; });
     if (session_ && !items_.empty()) {
         session_->SetResponseTimeout(kAbandonWait);
         try {

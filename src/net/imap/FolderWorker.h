@@ -61,7 +61,12 @@ public:
     void Join() noexcept;
 
 private:
-    enum class Step { Ready, InDoubt, Sent };
+    enum class Step {
+        Ready,
+        InDoubt,
+        Sent,
+        Refused,  // answered, but its bytes are still on their way
+    };
     struct Item {
         std::shared_ptr<UploadJob> job;
         MessageKey key;
@@ -72,6 +77,7 @@ private:
         Step step = Step::Ready;
         std::string tag;
         bool alone = false;  // refused in a batch: sent again by itself
+        std::optional<Delivery> refusal;  // Refused
         std::string_view Bytes() const { return prepared->Content(); }
     };
 
@@ -87,6 +93,9 @@ private:
     void Pump();
     void Finished(std::string_view tag, const Completion& completion);
     void Complete(Item& item, Delivery delivery);
+    // Completes the refused messages whose bytes have all gone out (all of
+    // them when the connection is gone).
+    void CompleteRefused(bool connectionGone);
     void FailAll(const std::exception_ptr& failure);
     void Abandoned();
     bool PauseUnlessAbandoned(std::chrono::milliseconds delay);

@@ -145,6 +145,10 @@ std::string ImapSession::Start(Command command, std::optional<std::string> answe
     return tag;
 }
 
+bool ImapSession::StillSending(std::string_view tag) const {
+    return std::any_of(sending_.begin(), sending_.end(), [&](const Outgoing& out) { return out.tag == tag; });
+}
+
 void ImapSession::SendReady() {
     try {
         while (!sending_.empty()) {

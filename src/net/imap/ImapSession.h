@@ -68,6 +68,10 @@ public:
     std::vector<Completion> Progress(std::chrono::milliseconds wait);
     // Whether every command started has completed.
     bool Idle() const noexcept { return sending_.empty() && outstanding_.empty(); }
+    // Whether bytes of the command remain to be sent: a command may be
+    // answered before all of it went out (a message refused at once), and
+    // its literals must live until then.
+    bool StillSending(std::string_view tag) const;
     // Runs one command to its end; the pipeline must be idle.
     Completion Run(Command command) { return Run(std::move(command), std::nullopt); }
 
