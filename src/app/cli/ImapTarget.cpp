@@ -3,14 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,23 +81,11 @@ void MakeFolders(const std::string& path) {
 // The store folder as one name whichever way it was given, so that one
 // store has one journal.
 std::string AbsoluteStore(const std::string& storeDirectory) {
-#ifdef _WIN32
-    const std::optional<std::wstring> wide = WidePath(storeDirectory);
-    if (!wide) return storeDirectory;
-    wchar_t full[32768];
-    const DWORD length = GetFullPathNameW(wide->c_str(), 32768, full, nullptr);
-    if (length == 0 || length >= 32768) return storeDirectory;
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, full, static_cast<int>(length), utf8.data(), bytes, nullptr, nullptr);
-    return utf8;
-#else
-    std::error_code error;
-    std::string absolute = std::filesystem::weakly_canonical(storeDirectory, error).string();
-    if (error) absolute = storeDirectory;
-    while (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+    std::string absolute = ResolvedPath(storeDirectory).value_or(storeDirectory);
+    while (absolute.size() > 1 && (absolute.back() == '/' || absolute.back() == kDirectorySeparator)) {
+        absolute.pop_back();
+    }
     return absolute;
-#endif
 }
 
 std::string AccountName(const ImapUrl& url) {
@@ -239,77 +219,8 @@ std::string ImapUrlWithFolder(const std::string& url, const std::string& folder)
 
 SecretSources SystemSecretSources() {
     SecretSources sources;
-    sources.environment = [](const char* name) -> std::optional<std::string> {
-#ifdef _WIN32
-        // The environment in UTF-16, as Windows keeps it.
-        std::wstring wideName(name, name + std::strlen(name));
-        const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-        if (length == 0) return std::nullopt;
-        std::wstring value(length, L'\0');
-        value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), length));
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
-                                              nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), utf8.data(), bytes, nullptr,
-                            nullptr);
-        return utf8;
-#else
-        const char* value = std::getenv(name);
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-#endif
-    };
-    sources.askHidden = [](const std::string& prompt) -> std::optional<std::string> {
-#ifdef _WIN32
-        HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        if (input == INVALID_HANDLE_VALUE) return std::nullopt;
-        DWORD mode = 0;
-        if (!GetConsoleMode(input, &mode)) {
-            CloseHandle(input);
-            return std::nullopt;
-        }
-        std::fputs(prompt.c_str(), stderr);
-        std::fflush(stderr);
-        SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
-        std::wstring line(1024, L'\0');
-        DWORD read = 0;
-        const BOOL ok = ReadConsoleW(input, line.data(), static_cast<DWORD>(line.size()), &read, nullptr);
-        SetConsoleMode(input, mode);
-        CloseHandle(input);
-        std::fputs("\n", stderr);
-        if (!ok) return std::nullopt;
-        line.resize(read);
-        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(bytes), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), bytes, nullptr,
-                            nullptr);
-        return utf8;
-#else
-        const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-        if (tty < 0) return std::nullopt;
-        termios saved{};
-        if (::tcgetattr(tty, &saved) != 0) {
-            ::close(tty);
-            return std::nullopt;
-        }
-        termios quiet = saved;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ICANON;
-        [[maybe_unused]] ssize_t ignored = ::write(tty, prompt.data(), prompt.size());
-        ::tcsetattr(tty, TCSAFLUSH, &quiet);
-        std::string line;
-        char c = 0;
-        while (::read(tty, &c, 1) == 1 && c != '\n') line += c;
-        ::tcsetattr(tty, TCSAFLUSH, &saved);
-        ignored = ::write(tty, "\n", 1);
-        ::close(tty);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-#endif
-    };
+    sources.environment = [](const char* name) { return EnvironmentValue(name); };
+    sources.askHidden = [](const std::string& prompt) { return ReadLineWithoutEcho(prompt); };
     return sources;
 }
 

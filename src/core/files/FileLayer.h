@@ -41,6 +41,12 @@ struct DirectoryEntry {
     bool directory = false;
 };
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path);
+// An environment variable's value as UTF-8; nothing when it is not set.
+std::optional<std::string> EnvironmentValue(const char* name);
+// Asks on the terminal (not standard input and output, which may be
+// redirected) with `prompt` and reads one line without showing what is typed,
+// for a password; nothing when there is no terminal.
+std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt);
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;
@@ -106,6 +112,31 @@ private:
     std::int64_t size_ = 0;
     std::int64_t position_ = 0;
     FileFaults* faults_ = nullptr;
+};
+
+// A file held by this process alone while the object lives, for reading
+// what it holds and adding to it: another program, or another run of this
+// one, cannot open it meanwhile. Movable, not copyable.
+class LockedFile {
+public:
+    enum class Opening { Opened, InUse, Failed };
+    // Opens the file at `path` for reading and writing, made when missing.
+    static std::optional<LockedFile> Open(const std::string& path, Opening& how);
+
+    // Every byte it holds, from the start; throws Error "Stream read error".
+    std::string ReadAll();
+    // Cuts it to its first `size` bytes, the next write going there; false
+    // when that fails.
+    bool CutTo(std::int64_t size) noexcept;
+    // Writes every byte at the end of what was written; throws Error "Stream
+    // write error".
+    void Append(std::string_view bytes);
+    // Hands what was written to the disk.
+    void Sync() noexcept;
+
+private:
+    explicit LockedFile(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
 };
 
 // A file open for writing. Movable, not copyable; closed with it.

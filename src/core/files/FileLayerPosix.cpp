@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,75 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     }
     return entries;
 }
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt) {
+    const FileHandle tty(Descriptor(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)));
+    if (!tty) return std::nullopt;
+    const int fd = tty.get().get();
+    termios saved{};
+    if (::tcgetattr(fd, &saved) != 0) return std::nullopt;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ICANON;
+    [[maybe_unused]] ssize_t ignored = ::write(fd, prompt.data(), prompt.size());
+    ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    ::tcsetattr(fd, TCSAFLUSH, &saved);
+    ignored = ::write(fd, "\n", 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::optional<LockedFile> LockedFile::Open(const std::string& path, Opening& how) {
+    FileHandle handle(Descriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)));
+    how = Opening::Failed;
+    if (!handle) return std::nullopt;
+    // An advisory lock: the other runs of this program ask for it too.
+    if (::flock(handle.get().get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) how = Opening::InUse;
+        return std::nullopt;
+    }
+    how = Opening::Opened;
+    return LockedFile(std::move(handle));
+}
+
+std::string LockedFile::ReadAll() {
+    const int fd = handle_.get().get();
+    if (::lseek(fd, 0, SEEK_SET) < 0) throw Error("Stream read error");
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error("Stream read error");
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool LockedFile::CutTo(std::int64_t size) noexcept {
+    const int fd = handle_.get().get();
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
+}
+
+void LockedFile::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(handle_.get().get(), bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) throw Error("Stream write error");
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+void LockedFile::Sync() noexcept { ::fdatasync(handle_.get().get()); }
 
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
 

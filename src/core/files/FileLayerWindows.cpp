@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "common/Error.h"
@@ -152,6 +154,82 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     FindClose(search);
     return entries;
 }
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+    // The environment in UTF-16, as Windows keeps it.
+    const std::wstring wideName(name, name + std::strlen(name));
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring value(length, L'\0');
+    value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), length));
+    return Utf8FromWide(value);
+}
+
+std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt) {
+    const FileHandle input = Owned(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!input) return std::nullopt;
+    DWORD mode = 0;
+    if (!GetConsoleMode(input.get(), &mode)) return std::nullopt;
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    SetConsoleMode(input.get(), (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+    std::wstring line(1024, L'\0');
+    DWORD read = 0;
+    const BOOL ok = ReadConsoleW(input.get(), line.data(), static_cast<DWORD>(line.size()), &read, nullptr);
+    SetConsoleMode(input.get(), mode);
+    std::fputs("\n", stderr);
+    if (!ok) return std::nullopt;
+    line.resize(read);
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
+    return Utf8FromWide(line);
+}
+
+std::optional<LockedFile> LockedFile::Open(const std::string& path, Opening& how) {
+    how = Opening::Failed;
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // No sharing: nobody else can open it while it is held.
+    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) how = Opening::InUse;
+        return std::nullopt;
+    }
+    how = Opening::Opened;
+    return LockedFile(std::move(handle));
+}
+
+std::string LockedFile::ReadAll() {
+    if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Error("Stream read error");
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(handle_.get(), buffer, sizeof buffer, &got, nullptr)) throw Error("Stream read error");
+        if (got == 0) return content;
+        content.append(buffer, got);
+    }
+}
+
+bool LockedFile::CutTo(std::int64_t size) noexcept {
+    LARGE_INTEGER target{};
+    target.QuadPart = size;
+    return SetFilePointerEx(handle_.get(), target, nullptr, FILE_BEGIN) && SetEndOfFile(handle_.get());
+}
+
+void LockedFile::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+        DWORD put = 0;
+        if (!WriteFile(handle_.get(), bytes.data(), wanted, &put, nullptr) || put == 0) {
+            throw Error("Stream write error");
+        }
+        bytes.remove_prefix(put);
+    }
+}
+
+void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
 
