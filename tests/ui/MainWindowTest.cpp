@@ -103,9 +103,9 @@ TEST_F(MainWindowTest, FrameCaptionPlaceAndMenu) {
     EXPECT_EQ(form.windowTitle().toStdString(),
               "Quillbridge by Corvane IT (" + std::string(settings::kMakerHost) + ")");
     EXPECT_EQ(form.centralWidget()->size(), QSize(628, 440));
-    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->sizeHint().height());
+    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->height());
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.size(), QSize(628, 440 + form.menuBar()->sizeHint().height()));
+    EXPECT_EQ(form.size(), QSize(628, 440 + form.menuBar()->height()));
     EXPECT_EQ(form.pos(), QPoint(347, 143));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));

@@ -96,8 +96,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     SetTabOrder();
     ConnectHandlers();
 
-    // The menu bar's height depends on the font, so it is measured.
-    setFixedSize(kContentWidth, kContentHeight + MainMenu1->sizeHint().height());
+    // The menu bar's height depends on the font and the style, so it is
+    // measured as the window's layout will: for the window's width. With
+    // Windows' style its size hint is a pixel short of that.
+    const int menuHeight = MainMenu1->heightForWidth(kContentWidth);
+    setFixedSize(kContentWidth,
+                 kContentHeight + (menuHeight > 0 ? menuHeight : MainMenu1->sizeHint().height()));
     move(347, 143);
     edtIncDir->setFocus();
 }
