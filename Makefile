@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
-# `make test-windows` for the Windows build of the core and the console tool,
-# cross-compiled with mingw-w64 and tested under Wine.
+# `make test-windows` for the Windows build of both programs, cross-compiled
+# with mingw-w64 and tested under Wine.
 BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -25,8 +25,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
-        sanitize-build sanitize fuzz bench
+.PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
+        test-windows sanitize-build sanitize fuzz bench
 
 all: build
 
@@ -60,10 +60,24 @@ package: build
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
-windows-configure: windows-deps
+# Qt for Windows, made once per machine into a cache (about 20 minutes on 2
+# cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
+windows-qt: windows-deps
+	@mkdir -p $(WINDOWS_DIR)
+	@qt="$$(JOBS=$(JOBS) scripts/qt-for-windows)" && ln -sfn "$$qt" $(WINDOWS_DIR)/qt
+
+# Qt's toolchain file finds the Qt and loads the project's. A build tree
+# configured before the window was built for Windows is configured afresh.
+windows-configure: windows-qt
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
+	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
+	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
+	fi
 	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_TOOLCHAIN_FILE=$(abspath $(WINDOWS_DIR))/qt/lib/cmake/Qt6/qt.toolchain.cmake \
+		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+		-DQUILLBRIDGE_WINDOW=ON \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite >/dev/null
 
 # The Wine prefix is made before the build, whose test discovery runs the
