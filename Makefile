@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
 # `make test-windows` for the Windows build of both programs, cross-compiled
-# with mingw-w64 and tested under Wine.
+# with mingw-w64 and tested under Wine; `make windows-installer` for their
+# Windows installer.
 BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -26,7 +27,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
-        test-windows sanitize-build sanitize fuzz bench
+        test-windows windows-installer sanitize-build sanitize fuzz bench
 
 all: build
 
@@ -86,8 +87,15 @@ windows: windows-configure
 	@scripts/wine-run --prepare
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-test-windows: windows
+# The tests include the installer's, which installs it into a Wine prefix of
+# its own.
+test-windows: windows-installer
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# build-windows/quillbridge-setup-<version>.exe: both programs, the licence
+# and the notices, a Start-menu entry and an uninstaller.
+windows-installer: windows
+	@cmake --build $(WINDOWS_DIR) --target windows-installer
 
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
