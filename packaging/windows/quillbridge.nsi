@@ -1,16 +1,16 @@
-; SPDX-License-Identifier: GPL-3.0-or-later
-; The Windows installer of both programs, made by makensis (Debian's nsis)
-; through the build's target windows-installer, which defines:
-;   VERSION  the project's version, as in CMake's project()
-;   STAGE    the folder with the stripped programs and the texts (CR LF)
-;   ICON     the program's .ico
-;   OUTFILE  the installer to write
-; It installs for all users into Program Files\Quillbridge, with an entry
-; in the Start menu, one in the list of installed programs, and an
-; uninstaller. "/S" installs silently; "/D=FOLDER" (last) chooses the folder.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows installer of both programs, made by makensis (Debian's nsis)
+# through the build's target windows-installer, which defines:
+#   VERSION  the project's version, as in CMake's project()
+#   STAGE    the folder with the stripped programs and the texts (CR LF)
+#   ICON     the program's .ico
+#   OUTFILE  the installer to write
+# It installs for all users into Program Files\Quillbridge, with an entry
+# in the Start menu, one in the list of installed programs, and an
+# uninstaller. "/S" installs silently; "/D=FOLDER" (last) chooses the folder.
 
 Unicode true
-; The programs are 64-bit; so is the installer, which runs where they run.
+# The programs are 64-bit; so is the installer, which runs where they run.
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
@@ -38,8 +38,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "GPL-3.0-or-later"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
-; The licence asks for no consent to use the program: the page informs
-; and goes on with Next.
+# The licence asks for no consent to use the program: the page informs
+# and goes on with Next.
 !define MUI_LICENSEPAGE_TEXT_TOP "Quillbridge is free software, under the GNU General Public License."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "You need not accept the licence to use Quillbridge. It says what you may do when you copy, change or pass it on."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
