@@ -3,9 +3,13 @@
 # quillbridge-setup-<version>.exe in the build tree, made by makensis from
 # packaging/windows/quillbridge.nsi with the two programs stripped of their
 # debug information, the licence and the notices of what the programs link.
+# The programs must need nothing beside them: only with a static Qt (the
+# cross build's), and a strip of the target's.
+find_package(Qt6 REQUIRED COMPONENTS Core)
+get_target_property(_qt_type Qt6::Core TYPE)
 find_program(QUILLBRIDGE_MAKENSIS makensis)
-if(NOT QUILLBRIDGE_MAKENSIS)
-  message(STATUS "makensis not found (install nsis): no target windows-installer")
+if(NOT _qt_type STREQUAL "STATIC_LIBRARY" OR NOT CMAKE_STRIP OR NOT QUILLBRIDGE_MAKENSIS)
+  message(STATUS "No target windows-installer: it needs a static Qt, a strip and makensis (nsis)")
   return()
 endif()
 
