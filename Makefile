@@ -3,11 +3,14 @@
 # `make test-windows` for the Windows build of both programs, cross-compiled
 # with mingw-w64 and tested under Wine; `make windows-installer` for their
 # Windows installer.
+# Each build directory is configured by scripts/cmake-configure, which runs
+# cmake only when the directory is new or its options changed.
+MAKEFLAGS += --no-print-directory
 BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui
+DEPS       ?= core gui mailreaders
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows
 
@@ -19,6 +22,10 @@ BENCH_ROUNDS   ?= 5
 # UndefinedBehaviorSanitizer (make sanitize), and the fuzz targets (make fuzz,
 # each for FUZZ_SECONDS).
 SANITIZE_DIR ?= build-sanitize
+# make tsan: the tests of the run, the destinations and the console tool
+# under ThreadSanitizer, which watches the worker threads that write messages.
+TSAN_DIR ?= build-tsan
+TSAN_TESTS ?= run_tests output_tests cli_tests
 FUZZ_SECONDS ?= 60
 # Printing the suppressions used would add to the output that the window's
 # exit tests compare.
@@ -27,7 +34,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
-        test-windows windows-installer sanitize-build sanitize fuzz bench
+        test-windows windows-installer sanitize-build sanitize fuzz bench tsan
 
 all: build
 
@@ -35,7 +42,7 @@ deps:
 	@scripts/install-deps $(DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@scripts/cmake-configure $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -58,6 +65,13 @@ package: build
 	@scripts/install-deps package
 	@cd $(BUILD_DIR) && cpack -G DEB
 
+# Debian's lintian on that package: fails on any error or warning that the
+# package's overrides do not explain.
+.PHONY: package-check
+package-check: package
+	@scripts/install-deps package-check
+	@scripts/check-package $(BUILD_DIR)
+
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
@@ -74,7 +88,7 @@ windows-configure: windows-qt
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
-	@cmake -S . -B $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 		-DCMAKE_TOOLCHAIN_FILE=$(abspath $(WINDOWS_DIR))/qt/lib/cmake/Qt6/qt.toolchain.cmake \
 		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -99,12 +113,22 @@ windows-installer: windows
 
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@scripts/cmake-configure $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize: sanitize-build
 	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The window is left out: Qt's own libraries are not instrumented.
+tsan:
+	@scripts/install-deps $(DEPS) fuzz
+	@scripts/cmake-configure $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBRIDGE_WINDOW=OFF \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_THREAD_SANITIZE=ON >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	@for tests in $(TSAN_TESTS); do \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/bin/$$tests --gtest_brief=1 || exit 1; \
+	done
 
 fuzz: sanitize-build
 	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
@@ -120,4 +144,4 @@ bench: build
 	exit $$status
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR) $(TSAN_DIR)

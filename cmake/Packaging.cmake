@@ -12,7 +12,11 @@ foreach(size IN LISTS QUILLBRIDGE_ICON_SIZES)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/resources/quillbridge.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
+set(QUILLBRIDGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUILLBRIDGE_DOC_DIR})
+if(NOT WIN32)
+  add_subdirectory(man)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillbridge)
@@ -20,12 +24,19 @@ set(CPACK_PACKAGE_VENDOR "Corvane IT")
 set(CPACK_PACKAGE_CONTACT "Corvane IT <${QUILLBRIDGE_CONTACT_ADDRESS}>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://${QUILLBRIDGE_MAKER_HOST}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts an IncrediMail message store into .eml files")
-# CPack puts the summary first and indents these lines.
+# CPack puts the summary first, indents these lines and makes the empty one
+# " .". Debian wants them at most 80 characters long, and none may begin with
+# a "." (which would be a control line).
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Quillbridge reads the message store of the IncrediMail mail client (Containers.db,\n"
-  "the .imm mailbox files and the Attachments folder) and writes every message as an\n"
-  ".eml file, one folder per mailbox, with its attachments put back in. It comes as a\n"
-  "desktop window (quillbridge) and a console tool (quillbridge-cli).")
+  "Quillbridge rescues the mail of the old IncrediMail mail client. It reads\n"
+  "an IncrediMail message store (the Containers.db database, the .imm mailbox\n"
+  "files and the Attachments folder, copied from the old Windows PC) and\n"
+  "writes every message as an .eml file, one folder per mailbox, with its\n"
+  "attachments put back in. Most mail programs can import .eml files. The\n"
+  "store is left unchanged.\n"
+  "\n"
+  "The package holds the desktop window (quillbridge) and the console tool\n"
+  "(quillbridge-cli).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -34,4 +45,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
+if(NOT WIN32)
+  include(cmake/DebianPackage.cmake)
+endif()
 include(CPack)

@@ -5,8 +5,20 @@
 #                         UndefinedBehaviorSanitizer; any finding aborts.
 #   QUILLBRIDGE_FUZZERS   also the coverage that libFuzzer needs, and the
 #                         fuzz targets of fuzz/ (clang only).
+#   QUILLBRIDGE_THREAD_SANITIZE  ThreadSanitizer, for the worker threads that
+#                         write messages; it cannot be combined with the two
+#                         above.
 option(QUILLBRIDGE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(QUILLBRIDGE_FUZZERS "Build the libFuzzer targets (clang); implies QUILLBRIDGE_SANITIZE" OFF)
+option(QUILLBRIDGE_THREAD_SANITIZE "Build with ThreadSanitizer" OFF)
+
+if(QUILLBRIDGE_THREAD_SANITIZE)
+  if(QUILLBRIDGE_SANITIZE OR QUILLBRIDGE_FUZZERS)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(QUILLBRIDGE_FUZZERS)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
+#include "files/FileSystem.h"
+#include "files/StoreLayout.h"
 #include "convert/LineList.h"
 #include "common/Error.h"
 
@@ -75,13 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qb::fuzz::WriteBytes(Store() + "Attachments/a", attachment.data(), attachment.size());
     const qb::LineList before(text);
     qb::LineList lines(text);
+    std::vector<std::string> missing;
     try {
-        qb::EmbedAttachments(lines, Store());
+        qb::FileSystem files;
+        missing = qb::EmbedAttachments(lines, qb::StoreLayout(Store()), files).missing;
     } catch (const qb::Error& error) {
         std::fprintf(stderr, "unexpected error: %s\n", error.message().c_str());
         std::abort();
     }
     QB_FUZZ_CHECK(lines.size() == before.size());
+    std::size_t missingSeen = 0;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string_view line = before[k];
         const bool placeholder = line.find(qb::kPlaceholderMarker) != std::string_view::npos;
@@ -93,7 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QB_FUZZ_CHECK(lines[k].empty());
         } else {
             QB_FUZZ_CHECK(lines[k] == line);
+            // Every placeholder left as it stands is named, in order.
+            if (placeholder) {
+                QB_FUZZ_CHECK(missingSeen < missing.size() && missing[missingSeen] == name);
+                ++missingSeen;
+            }
         }
     }
+    QB_FUZZ_CHECK(missingSeen == missing.size());
     return 0;
 }

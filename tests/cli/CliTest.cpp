@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliMain.h"
+#include "cli/CliRun.h"
 #include "cli/ConsoleView.h"
+#ifndef _WIN32
+#include "cli/InterruptedTool.h"
+#endif
 #include "support/StoreDirs.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
@@ -26,20 +25,8 @@ using test::StoreBuilder;
 using test::TempDir;
 using testing::HasSubstr;
 
-struct CliResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "quillbridge-cli");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::ostringstream out, err;
-    const int status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err, false);
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliResult;
 
 class CliTest : public testing::Test, protected test::StoreDirs {};
 
@@ -59,7 +46,8 @@ TEST_F(CliTest, EventsInTheOrderOfTheRunWithEscapes) {
               "progress\t1/2\n"
               "subject\tlost\n"
               "error-line\tError with Message :lost, in Mailbox : Inbox, Error : Stream read error\n");
-    EXPECT_THAT(result.err, HasSubstr("Error with Message :lost, in Mailbox : Inbox, Error : Stream read error\n"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Error with Message :lost, in Mailbox : Inbox, Error : Stream read error\n"));
     EXPECT_THAT(result.err, HasSubstr("Written 1 of 2 messages to " + outDir + ", 1 error\n"));
 }
 
@@ -69,15 +57,20 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     EXPECT_EQ(result.status, kExitClean);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "A\r\n");
-    EXPECT_EQ(result.err, "Written 1 of 1 messages to " + outDir + ", 0 errors\n");
+    EXPECT_EQ(result.err,
+              "  Mailbox  In store  Written  Unreadable  Missing attachments\n"
+              "  Inbox           1        1           0                    0\n"
+              "Written 1 of 1 messages to " +
+                  outDir + ", 0 errors\n");
 }
 
 TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
     test::MakeDirectory(storeDir);
+    test::WriteFile(storeDir + "/Containers.db", std::string(4096, 'x'));
     const CliResult result = Cli({"--events", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
-    EXPECT_EQ(result.out, "failed\tno such table: CommonData\n");
-    EXPECT_THAT(result.err, HasSubstr("Error: no such table: CommonData\n"));
+    EXPECT_EQ(result.out, "failed\tfile is not a database\n");
+    EXPECT_THAT(result.err, HasSubstr("Error: file is not a database\n"));
 }
 
 TEST_F(CliTest, ErrorNoticeEndsTheRun) {
@@ -94,9 +87,15 @@ TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
 }
 
 TEST_F(CliTest, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"one"}, {"a", "b", "c"}, {"--pause-ms", "x", "a", "b"}, {"--pause-ms", "-5", "a", "b"},
-             {"--unknown", "a", "b"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{},
+                                                                  {"one"},
+                                                                  {"a", "b", "c"},
+                                                                  {"--pause-ms", "x", "a", "b"},
+                                                                  {"--pause-ms", "-5", "a", "b"},
+                                                                  {"--unknown", "a", "b"},
+                                                                  {"--format", "pst", "a", "b"},
+                                                                  {"--jobs", "0", "a", "b"},
+                                                                  {"--jobs", "many", "a", "b"}}) {
         const CliResult result = Cli(args);
         EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
         EXPECT_NE(result.err, "");
@@ -106,8 +105,8 @@ TEST_F(CliTest, UsageErrors) {
 TEST_F(CliTest, ArgumentBeginningWithASlashIsAPathEverywhere) {
     // A folder from the root of the current drive, on Windows.
     const CliResult result = Cli({"--events", "/quillbridge-absent-store", outDir});
-    EXPECT_EQ(result.status, kExitRunEnded) << result.err;
-    EXPECT_THAT(result.out, testing::StartsWith("failed\tsqlIncrMDB : "));
+    EXPECT_EQ(result.status, kExitUsage) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("there is no folder \"/quillbridge-absent-store\""));
 }
 
 TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
@@ -133,33 +132,11 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        execl(QUILLBRIDGE_CLI_PATH, "quillbridge-cli", "--events", "--pause-ms", "20", storeDir.c_str(),
-              outDir.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    bool signalled = false;
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<std::size_t>(got));
-        if (!signalled && out.find("progress\t3/40\n") != std::string::npos) {
-            kill(child, SIGINT);
-            signalled = true;
-        }
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), kExitSignalled);
+    const test::InterruptedRun run =
+        test::RunToolInterruptedAfter({"--events", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
+    const std::string& out = run.out;
+    ASSERT_TRUE(run.exited) << out;
+    EXPECT_EQ(run.status, kExitSignalled);
     EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
     EXPECT_EQ(out.find("progress\t40/40"), std::string::npos);
     // Every message counted as written is complete on disk.

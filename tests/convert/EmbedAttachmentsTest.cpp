@@ -8,8 +8,11 @@
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
 #include "files/PathNames.h"
-#include "output/WriteEml.h"
 #include "common/Error.h"
+#include "files/FileSystem.h"
+#include "files/StoreLayout.h"
+#include "output/EmlFormat.h"
+#include "support/Messages.h"
 #include "support/Placeholder.h"
 #include "support/TempDir.h"
 #include "support/UnopenableFile.h"
@@ -24,7 +27,9 @@ using test::Placeholder;
 class EmbedAttachmentsTest : public testing::Test {
 protected:
     TempDir dir;
-    std::string incDir = dir.path() + kDirectorySeparator;
+    StoreLayout store{dir.path()};
+    FileSystem files;
+    std::vector<std::string> missing;
 
     void Attachment(const std::string& name, const std::string& bytes) {
         test::MakeDirectory(dir / "Attachments");
@@ -33,10 +38,18 @@ protected:
     // The message's lines after the pass, joined with "|".
     std::string Embedded(const std::string& text) {
         LineList lines(text);
-        EmbedAttachments(lines, incDir);
+        missing = EmbedAttachments(lines, store, files).missing;
         std::string joined;
         for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + std::string(lines[i]);
         return joined;
+    }
+    // The .eml file that the text becomes.
+    std::string WrittenEml(const std::string& text) {
+        EmlFormat format(FormatFiles(dir / "out/", store, files));
+        format.BeginMailbox("Inbox");
+        StoredMessage stored;
+        format.Store(test::MessageOf(text, 1, "Inbox"), stored);
+        return test::ReadFile(dir / "out/Inbox/1.eml");
     }
     std::string ErrorOf(const std::string& text) {
         try {
@@ -68,7 +81,7 @@ TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
     Attachment("breaks", "\r\n\r\n\n\r");
     const std::string text = "a\r\n" + Placeholder("breaks") + "\r\nb";
     LineList lines(text);
-    EmbedAttachments(lines, incDir);
+    EXPECT_TRUE(EmbedAttachments(lines, store, files).missing.empty());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));
 }
@@ -128,14 +141,9 @@ TEST_F(EmbedAttachmentsTest, AttachmentThatCannotBeOpened) {
 }
 
 TEST_F(EmbedAttachmentsTest, AttachmentShorterThanItsSize) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no file on Windows that yields fewer bytes than its size";
-#endif
-    // A kernel file that states 4096 bytes and holds fewer.
-    const std::string shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
-    if (!test::PathExists(shortFile)) GTEST_SKIP() << "no " << shortFile;
-    test::MakeDirectory(dir / "Attachments");
-    std::filesystem::create_symlink(shortFile, dir / "Attachments/short");
+    // As a file cut short after it was opened, or a failing disk.
+    Attachment("short", std::string(1000, 's'));
+    files.Faults().readableBytes = 600;
     EXPECT_EQ(ErrorOf(Placeholder("short")), "Stream read error");
 }
 
@@ -145,18 +153,21 @@ TEST_F(EmbedAttachmentsTest, MessageWithoutTheMarkerTouchesNoAttachment) {
     const test::UnopenableFile trap(dir / "Attachments/trap");
     if (!trap.made()) GTEST_SKIP() << "no unopenable file here";
     test::MakeDirectory(dir / "out");
-    RunState state{incDir, dir / "out/"};
-    EmlWriter writer(state);
-    writer.WriteEml("X-Attachment: %imfilepath%        trap\n", 1, "Inbox");
-    EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "X-Attachment: %imfilepath%        trap\r\n");
+    EXPECT_EQ(WrittenEml("X-Attachment: %imfilepath%        trap\n"), "X-Attachment: %imfilepath%        trap\r\n");
+}
+
+TEST_F(EmbedAttachmentsTest, MissingAttachmentsAreNamedInTheOrderOfTheirLines) {
+    Attachment("there", "x");
+    Embedded(Placeholder("gone") + "\n" + Placeholder("there") + "\n" + Placeholder("../escape") + "\n" +
+             std::string(34, '%') + "%ImFilePath%");
+    EXPECT_EQ(missing, (std::vector<std::string>{"gone", "../escape", "%ImFilePath%"}));
+    EXPECT_EQ(Embedded(Placeholder("")), Placeholder(""));
+    EXPECT_EQ(missing, (std::vector<std::string>{""}));
 }
 
 TEST_F(EmbedAttachmentsTest, StoreWithoutAttachmentsFolder) {
     test::MakeDirectory(dir / "out");
-    RunState state{incDir, dir / "out/"};
-    EmlWriter writer(state);
-    writer.WriteEml(Placeholder("gone") + "\nend", 1, "Inbox");
-    EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), Placeholder("gone") + "\r\nend\r\n");
+    EXPECT_EQ(WrittenEml(Placeholder("gone") + "\nend"), Placeholder("gone") + "\r\nend\r\n");
 }
 
 }  // namespace

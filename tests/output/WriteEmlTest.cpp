@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "output/WriteEml.h"
 #include "common/Error.h"
+#include "files/FileSystem.h"
+#include "output/EmlFormat.h"
+#include "support/Messages.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
 #include "support/WindowsProcess.h"
@@ -19,11 +21,30 @@ using test::PathExists;
 using test::ReadFile;
 using test::TempDir;
 
+// Writes a message the way a run does: the mailbox begun before its first
+// message, then the message stored.
+class EmlWriter {
+public:
+    EmlWriter(const std::string& store, const std::string& output)
+        : format_(FormatFiles(output, StoreLayout(store), files_)) {}
+
+    void WriteEml(std::string_view text, int number, const std::string& mailbox) {
+        if (mailbox != mailbox_) format_.BeginMailbox(mailbox);
+        mailbox_ = mailbox;
+        StoredMessage stored;
+        format_.Store(test::MessageOf(text, number, mailbox), stored);
+    }
+
+private:
+    FileSystem files_;
+    EmlFormat format_;
+    std::string mailbox_;
+};
+
 class WriteEmlTest : public testing::Test {
 protected:
     TempDir dir;
-    RunState state{dir / "store/", dir / "out/"};
-    EmlWriter writer{state};
+    EmlWriter writer{dir / "store/", dir / "out/"};
 
     void SetUp() override { test::MakeDirectory(dir / "out"); }
 
@@ -74,8 +95,7 @@ TEST_F(WriteEmlTest, MailboxNameIsTheFolderNameUnchanged) {
 }
 
 TEST_F(WriteEmlTest, MissingOutputDirectoryFailsNamingTheFileAndCreatesNothing) {
-    RunState missing{dir / "store/", dir / "absent/"};
-    EmlWriter missingWriter(missing);
+    EmlWriter missingWriter(dir / "store/", dir / "absent/");
     try {
         missingWriter.WriteEml("x", 1, "Inbox");
         FAIL() << "no error";

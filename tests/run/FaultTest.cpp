@@ -17,7 +17,6 @@
 
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
-#include "files/FileFaults.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
 
@@ -41,8 +40,6 @@ std::vector<std::string> Messages(int count, std::size_t bytes) {
 
 class FaultTest : public test::RunFixture {
 protected:
-    void TearDown() override { InjectedFileFaults() = {}; }
-
     void AddMailbox(const std::string& id, const std::string& name,
                     const std::vector<std::string>& messages) {
         builder.Container(id, name);
@@ -292,7 +289,7 @@ TEST_F(FaultTest, DiskFailingInTheMiddleOfAMailboxGivesErrorLinesAndTheRunGoesOn
     AddMailbox("2", "Sent", Messages(1, 10));
     builder.Build();
     // Reads fail from the middle of the second message on.
-    InjectedFileFaults().readableBytes = static_cast<std::int64_t>(messages[0].size() + 10);
+    files.Faults().readableBytes = static_cast<std::int64_t>(messages[0].size() + 10);
     EXPECT_EQ(Convert(), "");
     const std::string in = ", in Mailbox : Inbox, Error : Stream read error";
     EXPECT_THAT(view.Only("AddErrorLine"),
@@ -311,7 +308,7 @@ TEST_F(FaultTest, ReadFailingInAnAttachmentEndsTheRunWithoutAFileForTheMessage) 
     builder.Attachment("big.bin", std::string(300000, 'z'));
     builder.Container("1", "Inbox").Message("1", "one", first).Message("1", "two", second).Build();
     // Past the first message and the second, into the attachment's second block.
-    InjectedFileFaults().readableBytes = static_cast<std::int64_t>(first.size() + second.size() + 200000);
+    files.Faults().readableBytes = static_cast<std::int64_t>(first.size() + second.size() + 200000);
     EXPECT_EQ(Convert(), "Stream read error");
     EXPECT_EQ(Done(), 1);
     EXPECT_EQ(ReadFile(outDir + "/Inbox/1.eml"), WithCrLfLineEnds(first));
@@ -322,7 +319,7 @@ TEST_F(FaultTest, ReadFailingInAnAttachmentEndsTheRunWithoutAFileForTheMessage) 
 TEST_F(FaultTest, CloseThatLosesTheBytesEndsTheRunUncounted) {
     AddMailbox("1", "Inbox", Messages(2, 10));
     builder.Build();
-    InjectedFileFaults().closeFails = true;
+    files.Faults().closeFails = true;
     EXPECT_EQ(Convert(), "Stream write error");
     EXPECT_EQ(Done(), 0);
     EXPECT_TRUE(view.Only("PumpEvents").empty());

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "run/ConvertStore.h"
-#include "convert/LineBreaks.h"
 #include "common/Error.h"
+#include "convert/LineBreaks.h"
+#include "files/FileSystem.h"
+#include "run/ConvertStore.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreDirs.h"
@@ -26,12 +27,17 @@ protected:
     StoreComponents store;
     RunState state;
     RecordingView view;
+    FileSystem files;  // the run's, for faults to be injected into
+    FileOutput output;
+    RunOptions options;
 
     // Runs the conversion; the text of the error that ended it, or "".
     std::string Convert() {
         descriptorsBefore_ = OpenDescriptorCount();
         try {
-            ConvertStore(storeDir, outDir, view, store, state, std::chrono::milliseconds(0));
+            options.pause = std::chrono::milliseconds(0);
+            options.files = &files;
+            ConvertStore(storeDir, outDir, view, store, state, output, options);
         } catch (const Error& error) {
             return error.message();
         }

@@ -2,16 +2,22 @@
 #include "cli/CliMain.h"
 
 #include <CLI/CLI.hpp>
-
 #include <chrono>
-#include <new>
+#include <numeric>
 #include <string>
 
+#include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
+#include "cli/RunReport.h"
 #include "cli/StopSignals.h"
-#include "run/ConvertStore.h"
+#include "cli/StoreFinder.h"
+#include "cli/StoreMeasure.h"
+#include "cli/SummaryTable.h"
+#include "common/ErrorText.h"
+#include "files/FileSystem.h"
 #include "files/PathNames.h"
-#include "common/Error.h"
+#include "output/ListingDestination.h"
+#include "run/ConvertStore.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -20,80 +26,173 @@
 namespace qb {
 namespace {
 
-struct CliOptions {
-    std::string storeDirectory;
-    std::string outputDirectory;
-    int pauseMs = 0;
-    bool events = false;
-    bool quiet = false;
-};
-
-void DescribeOptions(CLI::App& app, CliOptions& options) {
-    // On Windows CLI11 would take "/x" for an option; here it is a path.
-    app.allow_windows_style_options(false);
-    app.add_option("--pause-ms", options.pauseMs,
-                   "milliseconds to pause after each written message (default 0; the window pauses 50)")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                const bool digits = !text.empty() && text.size() <= 9 &&
-                                    text.find_first_not_of("0123456789") == std::string::npos;
-                return digits ? std::string() : "\"" + text + "\" is not a number of milliseconds";
-            },
-            "MS"));
-    app.add_flag("--events", options.events, "write every report of the run to standard output, one line each");
-    app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
-    app.set_version_flag("--version", std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION,
-                         "the program's version");
-    app.add_option("STORE_DIR", options.storeDirectory,
-                   "the IncrediMail message store folder, which holds Containers.db")
-        ->required();
-    app.add_option("OUTPUT_DIR", options.outputDirectory, "the folder that receives one folder per mailbox")
-        ->required();
-    const std::string separator(1, kDirectorySeparator);
-    app.footer("Each message becomes OUTPUT_DIR" + separator + "<mailbox>" + separator +
-               "<number>.eml. Exit status: 0 clean, 1 error lines,\n"
-               "2 usage error, 3 the run was ended by an error, 130 stopped by a signal.");
-}
-
-// Runs the conversion; an error that ends the run is shown, not thrown.
-void Convert(const CliOptions& options, ConsoleView& view, RunState& state) {
-    StoreComponents store;
-    try {
-        ConvertStore(options.storeDirectory, options.outputDirectory, view, store, state,
-                     std::chrono::milliseconds(options.pauseMs));
-    } catch (const Error& error) {
-        view.ShowFailure(error.message());
-    } catch (const std::bad_alloc&) {
-        view.ShowFailure("Out of memory");
-    } catch (const std::exception& error) {
-        view.ShowFailure(error.what());
+const char* FormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Eml:
+            return "eml";
+        case FileFormat::Mbox:
+            return "mbox";
+        case FileFormat::Maildir:
+            return "maildir";
     }
+    return "eml";
 }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The stores that STORE_DIR names; none, after telling why, when it names
+// no store to convert.
+std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream& err) {
+    // An empty text is the run's to refuse, as the window does.
+    if (options.storeDirectory.empty()) return {{"", ""}};
+    const StoreSearch search = SearchStores(options.storeDirectory);
+    switch (search.kind) {
+        case StoreSearch::Kind::Store:
+            return search.stores;
+        case StoreSearch::Kind::Missing:
+            err << "quillbridge-cli: there is no folder " << Quoted(options.storeDirectory) << ".\n\n"
+                << StoreFolderHelp();
+            return {};
+        case StoreSearch::Kind::NotAStore:
+            err << "quillbridge-cli: " << Quoted(options.storeDirectory)
+                << " is no IncrediMail message store: it holds no Containers.db, and no \"Message Store\" "
+                   "folder "
+                   "lies below it.\n\n"
+                << StoreFolderHelp();
+            return {};
+        case StoreSearch::Kind::HoldsStores:
+            break;
+    }
+    if (options.allIdentities) return search.stores;
+    err << Quoted(options.storeDirectory) << " is no message store itself; it holds the stores of "
+        << search.stores.size() << (search.stores.size() == 1 ? " identity" : " identities") << ":\n";
+    for (const FoundStore& store : search.stores) {
+        err << "  " << store.identity << ": ";
+        if (auto failure = ErrorTextOf([&] {
+                const StoreSize size = MeasureStore(store.path);
+                err << size.mailboxes << (size.mailboxes == 1 ? " mailbox, " : " mailboxes, ")
+                    << size.messages << (size.messages == 1 ? " message" : " messages");
+            })) {
+            err << "cannot be read (" << *failure << ")";
+        }
+        err << "\n    " << store.path << "\n";
+    }
+    err << "\nConvert one of them with\n  quillbridge-cli " << Quoted(search.stores.front().path)
+        << " DESTINATION\n"
+        << "or each into DESTINATION" << kDirectorySeparator
+        << "<identity> with\n  quillbridge-cli --all-identities " << Quoted(options.storeDirectory)
+        << " DESTINATION\n";
+    return {};
+}
+
+// Where the messages of `store` go: DESTINATION, or a folder of the
+// identity's name in it when several stores are converted.
+std::string DestinationOf(const CliOptions& options, const FoundStore& store, std::size_t stores) {
+    if (stores == 1 || options.destination.empty()) return options.destination;
+    return WithTrailingSeparator(options.destination) + store.identity;
+}
+
+class Invocation {
+public:
+    Invocation(const CliOptions& options, std::ostream& out, std::ostream& err, bool terminal)
+        : options_(options),
+          out_(out),
+          err_(err),
+          view_(out, err, {options.events, terminal && !options.quiet}, state_, StopSignalled) {
+        report_.version = QUILLBRIDGE_VERSION;
+        report_.format = options.list ? "list" : FormatName(options.output.format);
+        report_.destination = options.destination;
+        report_.started = std::chrono::system_clock::now();
+    }
+
+    int Run(const std::vector<FoundStore>& stores) {
+        InstallStopSignals();
+        for (const FoundStore& store : stores) {
+            if (StopSignalled()) break;
+            const std::string destination = DestinationOf(options_, store, stores.size());
+            report_.runs.push_back({store.path, destination, {}});
+            RunAccount& account = report_.runs.back().account;
+            if (!options_.list && !destination.empty() && !CreateDirectoryPath(destination)) {
+                const std::string failure = "Unable to create the folder " + Quoted(destination);
+                account.End(RunAccount::Ending::Failed, failure);
+                view_.ShowFailure(failure);
+                break;
+            }
+            Convert(store.path, destination, account);
+            if (options_.list) PrintListing(out_, report_.runs.back());
+        }
+        const bool signalled = StopSignalled();
+        RestoreStopSignals();
+        report_.ended = std::chrono::system_clock::now();
+        Finish();
+        if (signalled) return kExitSignalled;
+        if (view_.Ended()) return kExitRunEnded;
+        return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
+    }
+
+private:
+    // An error that ends the run is shown, not thrown.
+    void Convert(const std::string& store, const std::string& destination, RunAccount& account) {
+        StoreComponents components;
+        RunOptions run;
+        run.pause = std::chrono::milliseconds(options_.pauseMs);
+        run.files = &files_;
+        run.account = &account;
+        if (auto failure = ErrorTextOf([&] {
+                if (options_.list) {
+                    ListingDestination listing{StoreLayout(store), files_};
+                    ConvertStore(store, listing, view_, components, state_, run);
+                } else {
+                    ConvertStore(store, destination, view_, components, state_, options_.output, run);
+                }
+            })) {
+            view_.ShowFailure(*failure);
+        }
+    }
+
+    void Finish() {
+        if (!options_.list) PrintSummaryTable(err_, report_.runs);
+        const auto sum = [this](auto field) {
+            return std::accumulate(
+                report_.runs.begin(), report_.runs.end(), 0,
+                [&](std::int32_t total, const StoreRun& run) { return total + field(run.account); });
+        };
+        if (!options_.list) {
+            view_.ShowSummary(sum([](const RunAccount& a) { return a.Written(); }),
+                              sum([](const RunAccount& a) { return a.Total(); }), options_.destination);
+        }
+        if (options_.reportPath.empty()) return;
+        if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, report_, files_); })) {
+            view_.ShowFailure("The report could not be written: " + *failure);
+        }
+    }
+
+    const CliOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    RunState state_;
+    ConsoleView view_;
+    FileSystem files_;
+    RunReport report_;
+};
 
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into one .eml file per message.", "quillbridge-cli");
+    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
+                 "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     try {
         app.parse(argc, argv);
+        CheckOptions(app, options);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
         return status == 0 ? kExitClean : kExitUsage;
     }
-
-    RunState state;
-    ConsoleView view(out, err, {options.events, terminal && !options.quiet}, state, StopSignalled);
-    InstallStopSignals();
-    Convert(options, view, state);
-    const bool signalled = StopSignalled();
-    RestoreStopSignals();
-    view.ShowSummary(options.outputDirectory);
-
-    if (signalled) return kExitSignalled;
-    if (view.Ended()) return kExitRunEnded;
-    return view.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
+    const std::vector<FoundStore> stores = StoresToConvert(options, err);
+    if (stores.empty()) return kExitUsage;
+    return Invocation(options, out, err, terminal).Run(stores);
 }
 
 }  // namespace qb

@@ -65,6 +65,7 @@ void ConsoleView::AddErrorLine(const std::string& text) {
 void ConsoleView::ShowErrorNotice(const std::string& text) {
     Event("error-notice", text);
     ended_ = true;
+    ++failures_;
     ErrLine("Error: " + text);
 }
 
@@ -80,13 +81,14 @@ void ConsoleView::PumpEvents() {
 void ConsoleView::ShowFailure(const std::string& text) {
     Event("failed", text);
     ended_ = true;
+    ++failures_;
     ErrLine("Error: " + text);
 }
 
-void ConsoleView::ShowSummary(const std::string& outputDirectory) {
-    const std::int32_t errors = errorLines_ + (ended_ ? 1 : 0);
-    ErrLine("Written " + std::to_string(done_) + " of " + std::to_string(total_) + " messages to " +
-            outputDirectory + ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
+void ConsoleView::ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination) {
+    const std::int32_t errors = errorLines_ + failures_;
+    ErrLine("Written " + std::to_string(written) + " of " + std::to_string(total) + " messages to " + destination +
+            ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
 }
 
 void ConsoleView::DrawProgress(bool force) {

@@ -38,7 +38,7 @@ public:
     // An error that ended the run, as raised.
     void ShowFailure(const std::string& text);
     // The closing line on `err`: messages written, of how many, errors.
-    void ShowSummary(const std::string& outputDirectory);
+    void ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination);
 
     std::int32_t ErrorLines() const { return errorLines_; }
     bool Ended() const { return ended_; }  // an error notice or a failure ended the run
@@ -58,6 +58,7 @@ private:
     std::int32_t done_ = 0;
     std::int32_t total_ = 0;
     std::int32_t errorLines_ = 0;
+    std::int32_t failures_ = 0;  // error notices and errors that ended a run
     bool ended_ = false;
     std::string mailbox_;
     bool progressShown_ = false;

@@ -3,9 +3,8 @@
 
 #include <QObject>
 #include <exception>
-#include <new>
 
-#include "common/Error.h"
+#include "common/ErrorText.h"
 #include "ui/UnhandledError.h"
 
 namespace qb {
@@ -19,14 +18,8 @@ template <typename Handler>
 void Guarded(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const Error& error) {
-        ShowUnhandledError(error.message());
-    } catch (const std::bad_alloc&) {
-        ShowUnhandledError("Out of memory");
-    } catch (const std::exception& error) {
-        ShowUnhandledError(error.what());
     } catch (...) {
-        ShowUnhandledError("Unknown error");
+        ShowUnhandledError(ErrorText(std::current_exception()));
     }
 }
 

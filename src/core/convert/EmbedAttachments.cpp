@@ -3,19 +3,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "convert/Base64Encoder.h"
-#include "files/FileLayer.h"
+#include "files/FileSystem.h"
 #include "files/PathNames.h"
-#include "common/Error.h"
+#include "files/StoreLayout.h"
 
 namespace qb {
 namespace {
 
 constexpr std::size_t kBlockSize = 131072;
 
-std::string EncodedFile(const std::string& path) {
-    InputFile file(path);
+std::string EncodedFile(InputFile file) {
     std::int64_t left = file.Size();
     std::string encoded;
     encoded.reserve(Base64Encoder::EncodedSize(static_cast<std::size_t>(left)));
@@ -33,18 +33,54 @@ std::string EncodedFile(const std::string& path) {
 
 }  // namespace
 
-void EmbedAttachments(LineList& lines, const std::string& incDir) {
+std::string_view AttachmentName(std::string_view placeholderLine) noexcept {
+    return placeholderLine.size() > kPlaceholderPrefix ? placeholderLine.substr(kPlaceholderPrefix) : "";
+}
+
+namespace {
+
+// The path of the attachment that a placeholder line names, when it is in
+// the store. The name comes with the mail, from whoever sent it: one that
+// would leave the Attachments folder counts as missing, as does a link that
+// leads out of the store.
+std::optional<std::string> PresentAttachment(std::string_view name, const StoreLayout& store,
+                                             FileSystem& files) {
+    if (!IsSafePathComponent(name)) return std::nullopt;
+    std::string path = store.AttachmentPath(name);
+    if (!files.FileExists(path) || !files.LeadsInside(path, store.Directory())) return std::nullopt;
+    return path;
+}
+
+// Calls `present(index, path)` for each placeholder line whose attachment is
+// in the store; counts the others.
+template <typename Present>
+EmbeddedAttachments ForEachAttachment(const LineList& lines, const StoreLayout& store, FileSystem& files,
+                                      Present&& present) {
+    EmbeddedAttachments found;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const std::string_view line = lines[index];
         if (line.find(kPlaceholderMarker) == std::string_view::npos) continue;
-        const std::string_view name = line.size() > kPlaceholderPrefix ? line.substr(kPlaceholderPrefix) : "";
-        // The name comes with the mail, from whoever sent it: one that would
-        // leave the Attachments folder counts as a missing attachment.
-        if (!IsSafePathComponent(name)) continue;
-        const std::string path = incDir + "Attachments" + kDirectorySeparator + std::string(name);
-        if (!FileExists(path)) continue;
-        lines.Replace(index, EncodedFile(path));
+        ++found.placeholderLines;
+        const std::string_view name = AttachmentName(line);
+        if (const auto path = PresentAttachment(name, store, files)) {
+            present(index, *path);
+        } else {
+            found.missing.emplace_back(name);
+        }
     }
+    return found;
+}
+
+}  // namespace
+
+EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files) {
+    return ForEachAttachment(lines, store, files, [&](std::size_t index, const std::string& path) {
+        lines.Replace(index, EncodedFile(files.OpenForReading(path)));
+    });
+}
+
+EmbeddedAttachments SurveyAttachments(const LineList& lines, const StoreLayout& store, FileSystem& files) {
+    return ForEachAttachment(lines, store, files, [](std::size_t, const std::string&) {});
 }
 
 }  // namespace qb

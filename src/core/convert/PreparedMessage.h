@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/EmbedAttachments.h"
+
 namespace qb {
 
 class FileSystem;
@@ -25,13 +27,14 @@ public:
     std::string_view Content() const noexcept { return changed_ ? std::string_view(made_) : text_; }
     // The names of the placeholder lines left as they stand because their
     // attachment is missing (or names a file outside the Attachments folder).
-    const std::vector<std::string>& MissingAttachments() const noexcept { return missing_; }
+    const std::vector<std::string>& MissingAttachments() const noexcept { return attachments_.missing; }
+    std::size_t PlaceholderLines() const noexcept { return attachments_.placeholderLines; }
 
 private:
     std::string_view text_;
     std::string made_;
     bool changed_ = false;
-    std::vector<std::string> missing_;
+    EmbeddedAttachments attachments_;
 };
 
 }  // namespace qb

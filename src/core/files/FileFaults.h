@@ -1,23 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace qb {
 
-// Faults of the file layer that tests inject where the machine cannot make
-// them for real. Nothing in the program sets them; they are off until a test
-// does, and a test resets them when it ends.
+// Faults that tests inject into the files of one FileSystem, where the
+// machine cannot make them for real. Nothing in the program sets them. The
+// counters may be spent from several threads; the write fault is set before
+// a run and only read during it.
 struct FileFaults {
     // Reads fail with "Stream read error" once this many more bytes have been
-    // read, as a failing disk would (EIO).
-    std::optional<std::int64_t> readableBytes;
+    // read, as a failing disk would (EIO). Negative: never.
+    std::atomic<std::int64_t> readableBytes{-1};
+    // Writes fail with "Stream write error" once this many more bytes have
+    // been written, as a disk that fills up would. Negative: never.
+    std::atomic<std::int64_t> writableBytes{-1};
     // Closing a written file reports lost bytes, as a network share or a full
     // quota may do only at close.
-    bool closeFails = false;
-};
+    std::atomic<bool> closeFails{false};
 
-FileFaults& InjectedFileFaults() noexcept;
+    // Writes into files whose path ends with `pathSuffix` fail once
+    // `bytesBeforeFailure` bytes of that file are written.
+    struct PathWriteFault {
+        std::string pathSuffix;
+        std::int64_t bytesBeforeFailure = 0;
+    };
+    std::optional<PathWriteFault> writeFault;
+};
 
 }  // namespace qb

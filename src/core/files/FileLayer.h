@@ -3,15 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "files/FileFaults.h"
 
 // The program's one door to the file system. Paths are byte strings handed to
 // the operating system unchanged: FileLayerPosix.cpp on POSIX systems;
 // FileLayerWindows.cpp on Windows, which takes them as UTF-8 for the wide
 // calls and opens every file here without sharing, so that a file another
 // program holds open cannot be opened, and none can open ours meanwhile.
+// A run reaches these through its FileSystem (FileSystem.h).
 
 namespace qb {
 
@@ -20,6 +25,25 @@ bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
+// Moves `from` to `to`, replacing a file there; false when that fails.
+bool RenameFile(const std::string& from, const std::string& to);
+// Removes a file; false when that fails.
+bool RemoveFile(const std::string& path);
+// Creates the directory with every missing parent; false when that fails.
+bool CreateDirectoryPath(const std::string& path);
+// The path with every symbolic link followed, "." and ".." resolved and made
+// absolute; nothing when it names nothing.
+std::optional<std::string> ResolvedPath(const std::string& path);
+// The names of a directory's entries (not "." and ".."), and whether each
+// is a directory; nothing when it cannot be read.
+struct DirectoryEntry {
+    std::string name;
+    bool directory = false;
+};
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path);
+// The running program's process ID, which makes names of temporary files
+// unique among programs.
+long CurrentProcessId() noexcept;
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -28,19 +52,47 @@ bool CreateDirectoryLevel(const std::string& path);
 std::optional<std::wstring> WidePath(const std::string& path);
 #endif
 
+// An open file of the operating system, closed with its owner.
+#ifdef _WIN32
+struct HandleCloser {
+    void operator()(void* handle) const noexcept;
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;  // a HANDLE; null when none
+#else
+// A file descriptor in the form std::unique_ptr takes for its pointer.
+class Descriptor {
+public:
+    Descriptor() noexcept = default;
+    Descriptor(std::nullptr_t) noexcept {}
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    int get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    friend bool operator==(Descriptor a, Descriptor b) noexcept { return a.fd_ == b.fd_; }
+    friend bool operator==(Descriptor a, std::nullptr_t) noexcept { return a.fd_ < 0; }
+
+private:
+    int fd_ = -1;
+};
+struct DescriptorCloser {
+    using pointer = Descriptor;
+    void operator()(Descriptor descriptor) const noexcept;
+};
+using FileHandle = std::unique_ptr<Descriptor, DescriptorCloser>;
+#endif
+
 // An existing file open for reading. Movable, not copyable; closed with it.
 class InputFile {
 public:
     // Throws Error "Unable to open file "<path>"" when the file is missing,
-    // is a directory or cannot be opened. Never creates anything.
-    explicit InputFile(const std::string& path);
-    ~InputFile();
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+    // is a directory or cannot be opened. Never creates anything. Reads
+    // suffer the `faults` given, when any. Where files are opened without
+    // sharing (Windows), `shareReads` lets other readers open it too.
+    explicit InputFile(const std::string& path, FileFaults* faults = nullptr, bool shareReads = false);
 
-    std::int64_t Size() const;
+    // The size the file had when it was opened.
+    std::int64_t Size() const noexcept { return size_; }
+    // The size the system reports now; throws Error "Stream read error".
+    std::int64_t CurrentSize() const;
     std::int64_t Position() const noexcept { return position_; }
     // Moves to `position` bytes from the start; 0 on success, else the
     // operating system's error code, the position staying where it was.
@@ -50,40 +102,42 @@ public:
     void ReadExact(char* buffer, std::size_t count);
 
 private:
-#ifdef _WIN32
-    void* handle_;  // a HANDLE
-#else
-    int fd_ = -1;
-#endif
+    FileHandle handle_;
+    std::int64_t size_ = 0;
     std::int64_t position_ = 0;
+    FileFaults* faults_ = nullptr;
 };
 
-// A file created, or emptied when it exists, for writing. Closed with it.
+// A file open for writing. Movable, not copyable; closed with it.
 class OutputFile {
 public:
-    // Nothing when the file cannot be created.
-    static std::optional<OutputFile> Create(const std::string& path);
-    ~OutputFile();
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    // Created, or emptied when it exists; nothing when that fails.
+    static std::optional<OutputFile> Create(const std::string& path, FileFaults* faults = nullptr);
+    // Open to write after what it holds, created when missing; nothing when
+    // that fails.
+    static std::optional<OutputFile> Append(const std::string& path, FileFaults* faults = nullptr);
 
-    // Writes every byte; throws Error "Stream write error" when the system
-    // takes fewer (a full disk).
+    // Writes every byte at the end of what was written; throws Error "Stream
+    // write error" when the system takes fewer (a full disk).
     void WriteAll(std::string_view bytes);
+    // The bytes written so far.
+    std::int64_t Size() const noexcept { return size_; }
+    // Cuts the file back to its first `size` bytes, so that a write that
+    // failed half-way leaves nothing behind; false when that fails.
+    bool CutTo(std::int64_t size) noexcept;
     // Closes the file; throws Error "Stream write error" when the system
     // reports that written bytes were lost.
     void Close();
 
 private:
-#ifdef _WIN32
-    explicit OutputFile(void* handle) : handle_(handle) {}
-    void* handle_;  // a HANDLE
-#else
-    explicit OutputFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
-#endif
+    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size = 0);
+    // How many of `count` bytes the next write may put, by the faults.
+    std::size_t WritableBytes(std::size_t count) const noexcept;
+
+    FileHandle handle_;
+    std::int64_t size_ = 0;
+    FileFaults* faults_ = nullptr;
+    bool underWriteFault_ = false;
 };
 
 }  // namespace qb

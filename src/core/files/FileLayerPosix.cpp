@@ -1,41 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <utility>
+#include <cstdlib>
+#include <memory>
 
-#include "files/FileFaults.h"
-#include "files/FileLayer.h"
 #include "common/Error.h"
+#include "files/FaultBudget.h"
+#include "files/FileLayer.h"
 
 namespace qb {
 namespace {
 
 bool StatPath(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
 
-void CloseQuietly(int fd) noexcept {
-    if (fd >= 0) ::close(fd);
-}
-
 Error OpenError(const std::string& path) { return Error("Unable to open file \"" + path + "\""); }
 
-// How many of `count` bytes the next read may ask for; 0 when an injected
-// read fault is due.
-std::size_t ReadableBytes(std::size_t count) noexcept {
-    const auto& budget = InjectedFileFaults().readableBytes;
-    if (!budget) return count;
-    return static_cast<std::size_t>(std::min<std::int64_t>(*budget, static_cast<std::int64_t>(count)));
-}
-
-void SpendReadableBytes(ssize_t got) noexcept {
-    auto& budget = InjectedFileFaults().readableBytes;
-    if (budget && got > 0) *budget -= got;
-}
-
 }  // namespace
+
+void DescriptorCloser::operator()(Descriptor descriptor) const noexcept { ::close(descriptor.get()); }
 
 bool DirectoryExists(const std::string& path) {
     struct stat info {};
@@ -49,40 +36,53 @@ bool FileExists(const std::string& path) {
 
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
-InputFile::InputFile(const std::string& path) {
+bool RenameFile(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+    struct Closer {
+        void operator()(DIR* directory) const noexcept { ::closedir(directory); }
+    };
+    const std::unique_ptr<DIR, Closer> directory(::opendir(path.c_str()));
+    if (!directory) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, DirectoryExists(path + "/" + name)});
+    }
+    return entries;
+}
+
+long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
+
+InputFile::InputFile(const std::string& path, FileFaults* faults, bool) : faults_(faults) {
     // Without O_NONBLOCK a named pipe where a file should be would hold the
     // open until some other program writes to it; regular files ignore it.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw OpenError(path);
+    handle_.reset(Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+    if (!handle_) throw OpenError(path);
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-        CloseQuietly(std::exchange(fd_, -1));
-        throw OpenError(path);
-    }
+    if (::fstat(handle_.get().get(), &info) != 0 || S_ISDIR(info.st_mode)) throw OpenError(path);
+    size_ = static_cast<std::int64_t>(info.st_size);
 }
 
-InputFile::~InputFile() { CloseQuietly(fd_); }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), position_(other.position_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        position_ = other.position_;
-    }
-    return *this;
-}
-
-std::int64_t InputFile::Size() const {
+std::int64_t InputFile::CurrentSize() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) throw Error("Stream read error");
+    if (::fstat(handle_.get().get(), &info) != 0) throw Error("Stream read error");
     return static_cast<std::int64_t>(info.st_size);
 }
 
 int InputFile::SetPosition(std::int64_t position) noexcept {
-    const off_t reached = ::lseek(fd_, static_cast<off_t>(position), SEEK_SET);
+    const off_t reached = ::lseek(handle_.get().get(), static_cast<off_t>(position), SEEK_SET);
     if (reached < 0) return errno;
     position_ = static_cast<std::int64_t>(reached);
     return 0;
@@ -90,52 +90,57 @@ int InputFile::SetPosition(std::int64_t position) noexcept {
 
 void InputFile::ReadExact(char* buffer, std::size_t count) {
     while (count > 0) {
-        const std::size_t allowed = ReadableBytes(count);
+        const std::size_t allowed = faults_ ? TakeFromBudget(faults_->readableBytes, count) : count;
         if (allowed == 0) throw Error("Stream read error");
-        const ssize_t got = ::read(fd_, buffer, allowed);
+        const ssize_t got = ::read(handle_.get().get(), buffer, allowed);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) throw Error("Stream read error");
-        SpendReadableBytes(got);
         buffer += got;
         count -= static_cast<std::size_t>(got);
         position_ += got;
     }
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    return OutputFile(fd);
+std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults) {
+    FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
+    if (!handle) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path);
 }
 
-OutputFile::~OutputFile() { CloseQuietly(fd_); }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+    FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)));
+    if (!handle) return std::nullopt;
+    const off_t end = ::lseek(handle.get().get(), 0, SEEK_END);
+    if (end < 0) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {
     // One call writes the whole content; the loop only matters for what the
     // system takes in parts (more than about 2 GiB, or a signal).
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+        const std::size_t allowed = WritableBytes(bytes.size());
+        if (allowed == 0) throw Error("Stream write error");
+        const ssize_t put = ::write(handle_.get().get(), bytes.data(), allowed);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) throw Error("Stream write error");
         bytes.remove_prefix(static_cast<std::size_t>(put));
+        size_ += put;
     }
 }
 
+bool OutputFile::CutTo(std::int64_t size) noexcept {
+    if (::ftruncate(handle_.get().get(), static_cast<off_t>(size)) != 0) return false;
+    if (::lseek(handle_.get().get(), static_cast<off_t>(size), SEEK_SET) < 0) return false;
+    size_ = size;
+    return true;
+}
+
 void OutputFile::Close() {
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return;
+    if (!handle_) return;
+    const int fd = handle_.release().get();
     const bool closed = ::close(fd) == 0 || errno == EINTR;
-    if (!closed || InjectedFileFaults().closeFails) throw Error("Stream write error");
+    if (!closed || (faults_ && faults_->closeFails)) throw Error("Stream write error");
 }
 
 }  // namespace qb

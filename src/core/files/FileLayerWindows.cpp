@@ -8,8 +8,9 @@
 #include <climits>
 #include <utility>
 
-#include "files/FileLayer.h"
 #include "common/Error.h"
+#include "files/FaultBudget.h"
+#include "files/FileLayer.h"
 
 namespace qb {
 namespace {
@@ -59,9 +60,8 @@ DWORD Attributes(const std::string& path) {
     return wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
-void CloseQuietly(void* handle) noexcept {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-}
+// The handle as FileHandle keeps it: null when the call failed.
+FileHandle Owned(HANDLE handle) { return FileHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle); }
 
 Error OpenError(const std::string& path) { return Error("Unable to open file \"" + path + "\""); }
 
@@ -94,38 +94,88 @@ bool CreateDirectoryLevel(const std::string& path) {
     return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
 }
 
-InputFile::InputFile(const std::string& path) : handle_(INVALID_HANDLE_VALUE) {
+bool RenameFile(const std::string& from, const std::string& to) {
+    const auto wideFrom = WidePath(from);
+    const auto wideTo = WidePath(to);
+    return wideFrom && wideTo &&
+           MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveFile(const std::string& path) {
+    const auto wide = WidePath(path);
+    return wide && DeleteFileW(wide->c_str()) != 0;
+}
+
+namespace {
+
+std::string Utf8FromWide(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int size = static_cast<int>(wide.size());
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // No access asked, so that a file another opener holds without sharing
+    // can still be looked at; folders need backup semantics to be opened.
+    const FileHandle handle =
+        Owned(CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::nullopt;
+    const DWORD needed = GetFinalPathNameByHandleW(handle.get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (needed == 0) return std::nullopt;
+    std::wstring final(needed, L'\0');
+    const DWORD written = GetFinalPathNameByHandleW(handle.get(), final.data(), needed, FILE_NAME_NORMALIZED);
+    if (written == 0 || written >= needed) return std::nullopt;
+    final.resize(written);
+    return Utf8FromWide(final);
+}
+
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+    const auto wide = WidePath(AsFolder(path));
+    if (!wide) return std::nullopt;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((*wide + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        entries.push_back({Utf8FromWide(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }
+
+InputFile::InputFile(const std::string& path, FileFaults* faults, bool shareReads) : faults_(faults) {
     const auto wide = WidePath(path);
     if (!wide) throw OpenError(path);
     // No sharing: while the file is open here nobody else can open it, and
-    // a file that another program holds open fails here.
-    handle_ =
-        CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) throw OpenError(path);
+    // a file that another program holds open fails here. Worker threads that
+    // read one attachment at once share it with other readers only.
+    handle_ = Owned(CreateFileW(wide->c_str(), GENERIC_READ, shareReads ? FILE_SHARE_READ : 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_) throw OpenError(path);
     // Only a file on disk: no device, pipe or console behind a name.
-    if (GetFileType(handle_) != FILE_TYPE_DISK) {
-        CloseQuietly(std::exchange(handle_, INVALID_HANDLE_VALUE));
-        throw OpenError(path);
-    }
-}
-
-InputFile::~InputFile() { CloseQuietly(handle_); }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), position_(other.position_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(handle_);
-        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-        position_ = other.position_;
-    }
-    return *this;
-}
-
-std::int64_t InputFile::Size() const {
+    if (GetFileType(handle_.get()) != FILE_TYPE_DISK) throw OpenError(path);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_, &size)) throw Error("Stream read error");
+    if (!GetFileSizeEx(handle_.get(), &size)) throw OpenError(path);
+    size_ = static_cast<std::int64_t>(size.QuadPart);
+}
+
+std::int64_t InputFile::CurrentSize() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_.get(), &size)) throw Error("Stream read error");
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
@@ -134,63 +184,75 @@ int InputFile::SetPosition(std::int64_t position) noexcept {
     target.QuadPart = position;
     LARGE_INTEGER reached{};
     // A negative target fails with ERROR_NEGATIVE_SEEK (131).
-    if (!SetFilePointerEx(handle_, target, &reached, FILE_BEGIN)) return static_cast<int>(GetLastError());
+    if (!SetFilePointerEx(handle_.get(), target, &reached, FILE_BEGIN))
+        return static_cast<int>(GetLastError());
     position_ = static_cast<std::int64_t>(reached.QuadPart);
     return 0;
 }
 
 void InputFile::ReadExact(char* buffer, std::size_t count) {
     while (count > 0) {
-        const DWORD wanted = static_cast<DWORD>(std::min(count, kMaxTransfer));
+        std::size_t wanted = std::min(count, kMaxTransfer);
+        if (faults_) wanted = TakeFromBudget(faults_->readableBytes, wanted);
+        if (wanted == 0) throw Error("Stream read error");
         DWORD got = 0;
-        if (!ReadFile(handle_, buffer, wanted, &got, nullptr) || got == 0) throw Error("Stream read error");
+        if (!ReadFile(handle_.get(), buffer, static_cast<DWORD>(wanted), &got, nullptr) || got == 0) {
+            throw Error("Stream read error");
+        }
         buffer += got;
         count -= got;
         position_ += got;
     }
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::string& path) {
+std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults) {
     const auto wide = WidePath(path);
     if (!wide) return std::nullopt;
     // CREATE_ALWAYS empties a file that is there; no sharing while we write.
-    HANDLE handle =
-        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
-        CloseQuietly(handle);
-        return std::nullopt;
-    }
-    return OutputFile(handle);
+    FileHandle handle = Owned(
+        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path);
 }
 
-OutputFile::~OutputFile() { CloseQuietly(handle_); }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        CloseQuietly(handle_);
-        handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    FileHandle handle = Owned(
+        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return std::nullopt;
+    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end.QuadPart));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {
     // One call writes the whole content of any message below 1 GiB.
     while (!bytes.empty()) {
-        const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), kMaxTransfer));
+        const std::size_t wanted = WritableBytes(std::min(bytes.size(), kMaxTransfer));
+        if (wanted == 0) throw Error("Stream write error");
         DWORD put = 0;
-        if (!WriteFile(handle_, bytes.data(), wanted, &put, nullptr) || put == 0)
+        if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(wanted), &put, nullptr) || put == 0) {
             throw Error("Stream write error");
+        }
         bytes.remove_prefix(put);
+        size_ += put;
     }
 }
 
+bool OutputFile::CutTo(std::int64_t size) noexcept {
+    LARGE_INTEGER target{};
+    target.QuadPart = size;
+    if (!SetFilePointerEx(handle_.get(), target, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_.get()))
+        return false;
+    size_ = size;
+    return true;
+}
+
 void OutputFile::Close() {
-    HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) throw Error("Stream write error");
+    if (!handle_) return;
+    const bool closed = CloseHandle(handle_.release()) != 0;
+    if (!closed || (faults_ && faults_->closeFails)) throw Error("Stream write error");
 }
 
 }  // namespace qb

@@ -25,16 +25,34 @@ public:
     InputFile OpenForReading(const std::string& path);
     // Created, or emptied when it exists; nothing when that fails.
     std::optional<OutputFile> CreateForWriting(const std::string& path);
+    // Open to write after what it holds, created when missing; nothing when
+    // that fails.
+    std::optional<OutputFile> OpenForAppending(const std::string& path);
     // Moves `from` to `to`, replacing a file there; false when that fails.
     bool Rename(const std::string& from, const std::string& to) const;
     // Removes a file; false when that fails.
     bool Remove(const std::string& path) const;
+    // Writes `bytes` into `temporary`, then renames it to `path`, so that a
+    // reader never finds `path` half written; leaves nothing behind when it
+    // fails. Throws Error "Unable to create file "<path>"" (naming the file
+    // that could not be made) or "Stream write error".
+    void WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes);
+    // Whether the path, once its links are followed, names something inside
+    // `directory` (also once its links are followed). A store copied from
+    // elsewhere may hold links that lead anywhere on the machine.
+    bool LeadsInside(const std::string& path, const std::string& directory) const;
+
+    // Lets files opened for reading be opened by other readers meanwhile,
+    // where files are otherwise opened without sharing (Windows): for worker
+    // threads that may read one attachment at the same time.
+    void ShareReads(bool share) noexcept { shareReads_ = share; }
 
     // The faults this object injects into the files it opens (tests only).
     FileFaults& Faults() noexcept { return faults_; }
 
 private:
     FileFaults faults_;
+    bool shareReads_ = false;
 };
 
 }  // namespace qb

@@ -19,10 +19,11 @@ struct Delivery {
         Failed,   // not stored, and the run ends with `failure`
     };
     Outcome outcome = Outcome::Stored;
-    std::string refusal;          // Refused: why, in the destination's words
-    std::exception_ptr failure;   // Failed: the error, rethrown by the run
-    // The names of the placeholder lines left as they stand because their
-    // attachment is not in the store.
+    std::string refusal;         // Refused: why, in the destination's words
+    std::exception_ptr failure;  // Failed: the error, rethrown by the run
+    // The message's placeholder lines, and the names of those left as they
+    // stand because their attachment is not in the store.
+    std::size_t placeholderLines = 0;
     std::vector<std::string> missingAttachments;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/Error.h"
+#include "store/SqliteCheck.h"
 #include "store/StoreQuery.h"
 
 namespace qb {
@@ -39,9 +40,7 @@ void StoreConnection::Connect(const std::string& path) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open(path.c_str(), &raw);
     DatabaseHandle db(raw);
-    if (rc != SQLITE_OK) {
-        throw Error(name_ + " : " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
-    }
+    Check(rc, raw, name_ + " : ");
     db_ = std::move(db);
     transaction_.active_ = false;
 }
@@ -53,7 +52,7 @@ void StoreConnection::Disconnect() {
         Execute(db_.get(), "ROLLBACK");
         transaction_.active_ = false;
     }
-    if (sqlite3_close(db_.get()) != SQLITE_OK) throw Error(name_ + " : " + sqlite3_errmsg(db_.get()));
+    Check(sqlite3_close(db_.get()), db_.get(), name_ + " : ");
     (void)db_.release();  // sqlite3_close has freed it
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "store/SqliteCheck.h"
 #include "store/SqliteValue.h"
 #include "store/StoreConnection.h"
 
@@ -83,7 +84,7 @@ StatementHandle StoreQuery::Prepare(sqlite3* db) const {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql_.c_str(), static_cast<int>(sql_.size()), &raw, nullptr);
     StatementHandle statement(raw);
-    if (rc != SQLITE_OK) throw Error(sqlite3_errmsg(db));
+    Check(rc, db);
     if (!statement) throw Error("not an SQL statement");
     return statement;
 }
@@ -92,10 +93,10 @@ void StoreQuery::Bind(sqlite3* db, sqlite3_stmt* statement) const {
     for (std::size_t k = 0; k < positions_.size(); ++k) {
         const auto& value = parameters_[positions_[k]].value;
         const int index = static_cast<int>(k + 1);
-        const int rc = value ? sqlite3_bind_text64(statement, index, value->data(), value->size(),
-                                                   SQLITE_TRANSIENT, SQLITE_UTF8)
-                             : sqlite3_bind_null(statement, index);
-        if (rc != SQLITE_OK) throw Error(sqlite3_errmsg(db));
+        Check(value ? sqlite3_bind_text64(statement, index, value->data(), value->size(), SQLITE_TRANSIENT,
+                                          SQLITE_UTF8)
+                    : sqlite3_bind_null(statement, index),
+              db);
     }
 }
 
@@ -121,18 +122,16 @@ void StoreQuery::Open() {
     StatementHandle statement = Prepare(db);
     Bind(db, statement.get());
 
-    int rc = sqlite3_step(statement.get());
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
-    TakeColumns(statement.get(), rc == SQLITE_ROW);
+    bool haveRow = CheckStep(sqlite3_step(statement.get()), db);
+    TakeColumns(statement.get(), haveRow);
 
     std::vector<Value> values;
     std::size_t rows = 0;
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement.get()), ++rows) {
+    for (; haveRow; haveRow = CheckStep(sqlite3_step(statement.get()), db), ++rows) {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             values.push_back(TakeValue(statement.get(), static_cast<int>(i), columns_[i].type));
         }
     }
-    if (rc != SQLITE_DONE) throw Error(sqlite3_errmsg(db));
 
     statement_ = std::move(statement);
     values_ = std::move(values);

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CliOptions.h"
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "files/PathNames.h"
+
+#ifndef QUILLBRIDGE_VERSION
+#define QUILLBRIDGE_VERSION "unknown"
+#endif
+
+namespace qb {
+namespace {
+
+// The lines after the version line of --version.
+constexpr const char* kLicenceNotice =
+    "Copyright (C) 2026 Corvane IT\n"
+    "Licence GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.";
+
+// Writing scales with the processors up to about this many threads.
+constexpr unsigned kMostDefaultJobs = 8;
+
+int DefaultJobs() {
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
+}
+
+CLI::Validator Milliseconds() {
+    return CLI::Validator(
+        [](std::string& text) {
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                                text.find_first_not_of("0123456789") == std::string::npos;
+            return digits ? std::string() : "\"" + text + "\" is not a number of milliseconds";
+        },
+        "MS");
+}
+
+}  // namespace
+
+void DescribeOptions(CLI::App& app, CliOptions& options) {
+    options.output = FileOutput{FileFormat::Eml, DefaultJobs()};
+    // On Windows CLI11 would take "/x" for an option; here it is a path.
+    app.allow_windows_style_options(false);
+    const std::map<std::string, FileFormat> formats = {
+        {"eml", FileFormat::Eml}, {"mbox", FileFormat::Mbox}, {"maildir", FileFormat::Maildir}};
+    app.add_option("--format", options.output.format,
+                   "eml: one .eml file per message, one folder per mailbox (the default);\n"
+                   "mbox: one mboxrd file per mailbox, <mailbox>.mbox;\n"
+                   "maildir: one Maildir per mailbox, <mailbox>/cur/<number>.quillbridge:2,S")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->option_text("FORMAT");
+    app.add_option(
+           "-j,--jobs", options.output.jobs,
+           "threads that write messages side by side (default: the processors, at most 8; 1 writes each "
+           "message before the next is read)")
+        ->check(CLI::Range(1, 64))
+        ->option_text("N");
+    app.add_flag(
+        "--list", options.list,
+        "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
+        "from the store) and write nothing");
+    app.add_flag("--all-identities", options.allIdentities,
+                 "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
+                 "DESTINATION/<identity>");
+    app.add_option(
+           "--report", options.reportPath,
+           "write a JSON report of what became of every message to FILE, also when the run is stopped or "
+           "ends by an error")
+        ->option_text("FILE");
+    app.add_option("--pause-ms", options.pauseMs,
+                   "milliseconds to pause after each written message (default 0; the window pauses 50)")
+        ->check(Milliseconds());
+    app.add_flag("--events", options.events,
+                 "write every report of the run to standard output, one line each");
+    app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");
+    app.set_version_flag("--version",
+                         std::string("quillbridge-cli ") + QUILLBRIDGE_VERSION + "\n" + kLicenceNotice,
+                         "the program's version and licence");
+    app.add_option("STORE_DIR", options.storeDirectory,
+                   "IncrediMail's \"Message Store\" folder, which holds Containers.db (or a folder above it: "
+                   "the stores in it are listed)")
+        ->required();
+    app.add_option("DESTINATION", options.destination,
+                   "the folder that receives the mailboxes, made when missing");
+    const std::string separator(1, kDirectorySeparator);
+    app.footer(
+        "Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
+        "<number>.eml (or goes into the mbox or Maildir of its mailbox).\n"
+        "Exit status: 0 clean, 1 error lines, 2 usage error or no store found, 3 the run was ended by an "
+        "error,\n130 stopped by a signal.\n\n"
+        "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
+}
+
+void CheckOptions(const CLI::App& app, const CliOptions& options) {
+    // DESTINATION given as "" is the run's to refuse, as the window does.
+    if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+}
+
+}  // namespace qb

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/RunReport.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "common/Error.h"
+#include "common/Utf8Text.h"
+#include "files/FileSystem.h"
+
+namespace qb {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const char* EndingName(RunAccount::Ending ending) {
+    switch (ending) {
+        case RunAccount::Ending::Completed:
+            return "completed";
+        case RunAccount::Ending::Stopped:
+            return "stopped";
+        case RunAccount::Ending::ErrorNotice:
+            return "error notice";
+        case RunAccount::Ending::Failed:
+            return "error";
+    }
+    return "error";
+}
+
+json Ended(const RunAccount& account) {
+    json ended = {{"how", EndingName(account.HowItEnded())}};
+    if (!account.EndingMessage().empty()) ended["message"] = AsUtf8(account.EndingMessage());
+    return ended;
+}
+
+json Messages(const std::vector<RunAccount::Unreadable>& messages) {
+    json list = json::array();
+    for (const auto& message : messages) {
+        list.push_back(
+            {{"row", message.row}, {"subject", AsUtf8(message.subject)}, {"error", AsUtf8(message.error)}});
+    }
+    return list;
+}
+
+json MailboxJson(const RunAccount::Mailbox& mailbox) {
+    json missing = json::array();
+    for (const auto& attachment : mailbox.missingAttachments) {
+        missing.push_back({{"message", attachment.message}, {"name", AsUtf8(attachment.name)}});
+    }
+    json result = {{"name", AsUtf8(mailbox.name)},
+                   {"rows", mailbox.rows},
+                   {"written", mailbox.written},
+                   {"bytes", mailbox.bytes},
+                   {"withAttachments", mailbox.withAttachments},
+                   {"unreadable", Messages(mailbox.unreadable)},
+                   {"missingAttachments", missing}};
+    if (!mailbox.refused.empty()) result["refused"] = Messages(mailbox.refused);
+    if (!mailbox.skipped.empty()) result["skipped"] = AsUtf8(mailbox.skipped);
+    return result;
+}
+
+json StoreRunJson(const StoreRun& run) {
+    const RunAccount& account = run.account;
+    json mailboxes = json::array();
+    for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(mailbox));
+    json unsafe = json::array();
+    for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
+    return {{"store", AsUtf8(run.store)},
+            {"destination", AsUtf8(run.destination)},
+            {"ended", Ended(account)},
+            {"rows", account.Total()},
+            {"written", account.Written()},
+            {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
+            {"rowsNotReached", account.RowsNotReached()},
+            {"mailboxes", mailboxes},
+            {"unsafeMailboxNames", unsafe}};
+}
+
+}  // namespace
+
+std::string UtcTimestamp(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(moment);
+    const auto day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss time(seconds - day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long>(time.seconds().count()));
+    return text;
+}
+
+std::string ReportJson(const RunReport& report) {
+    json runs = json::array();
+    json ended = {{"how", "completed"}};
+    for (const StoreRun& run : report.runs) {
+        runs.push_back(StoreRunJson(run));
+        // The invocation ended as the first store that did not complete.
+        if (ended["how"] == "completed") ended = Ended(run.account);
+    }
+    const json document = {{"tool", "quillbridge-cli"},
+                           {"version", report.version},
+                           {"format", report.format},
+                           {"destination", AsUtf8(report.destination)},
+                           {"started", UtcTimestamp(report.started)},
+                           {"ended", UtcTimestamp(report.ended)},
+                           {"result", ended},
+                           {"stores", runs}};
+    return document.dump(2) + "\n";
+}
+
+void WriteReport(const std::string& path, const RunReport& report, FileSystem& files) {
+    files.WriteWhole(path + ".writing", path, ReportJson(report));
+}
+
+}  // namespace qb

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/LfText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qb {
+namespace {
+
+// Calls `line(text)` for each line of a text whose lines all end in CR LF,
+// without the CR LF.
+template <typename Line>
+void ForEachCrLfLine(std::string_view text, Line&& line) {
+    while (!text.empty()) {
+        const void* cr = std::memchr(text.data(), '\r', text.size());
+        const std::size_t end =
+            cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - text.data()) : text.size();
+        line(text.substr(0, end));
+        text.remove_prefix(std::min(text.size(), end + 2));
+    }
+}
+
+// Whether the line is "From " behind any number of ">", which a reader of
+// mboxrd would take for the start of a message, or for one that was quoted.
+bool NeedsQuoting(std::string_view line) {
+    const std::size_t from = line.find_first_not_of('>');
+    return from != std::string_view::npos && line.substr(from, 5) == "From ";
+}
+
+}  // namespace
+
+std::string WithLfLineEnds(std::string_view crLfText) {
+    std::string lf;
+    lf.reserve(crLfText.size());
+    ForEachCrLfLine(crLfText, [&](std::string_view line) {
+        lf.append(line);
+        lf += '\n';
+    });
+    return lf;
+}
+
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate) {
+    std::string entry;
+    entry.reserve(crLfText.size() + asctimeDate.size() + 32);
+    entry.append("From MAILER-DAEMON ").append(asctimeDate) += '\n';
+    ForEachCrLfLine(crLfText, [&](std::string_view line) {
+        if (NeedsQuoting(line)) entry += '>';
+        entry.append(line);
+        entry += '\n';
+    });
+    entry += '\n';
+    return entry;
+}
+
+}  // namespace qb

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+// The text of a prepared message (every line ending in CR LF) with LF line
+// ends, as mbox and Maildir files keep mail on Unix.
+std::string WithLfLineEnds(std::string_view crLfText);
+
+// One message of an mboxrd file: the "From " line with `asctimeDate` (as
+// "Thu Mar  5 13:45:07 2024"), the message's lines with LF line ends, each
+// line that matches ^>*From  with one more ">" before it, and one empty line.
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate);
+
+}  // namespace qb

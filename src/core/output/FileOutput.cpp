@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/FileOutput.h"
+
+#include "output/EmlFormat.h"
+#include "output/FileDestination.h"
+#include "output/MaildirFormat.h"
+#include "output/MboxFormat.h"
+
+namespace qb {
+
+std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
+                                                 const StoreLayout& store, FileSystem& files) {
+    FormatFiles formatFiles(outputDirectory, store, files);
+    std::unique_ptr<OutputFormat> format;
+    switch (output.format) {
+        case FileFormat::Eml:
+            format = std::make_unique<EmlFormat>(std::move(formatFiles));
+            break;
+        case FileFormat::Mbox:
+            format = std::make_unique<MboxFormat>(std::move(formatFiles));
+            break;
+        case FileFormat::Maildir:
+            format = std::make_unique<MaildirFormat>(std::move(formatFiles));
+            break;
+    }
+    return std::make_unique<FileDestination>(std::move(format), output.jobs);
+}
+
+}  // namespace qb

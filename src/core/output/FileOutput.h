@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "files/StoreLayout.h"
+#include "output/Destination.h"
+
+namespace qb {
+
+class FileSystem;
+
+enum class FileFormat {
+    Eml,      // one .eml file per message, one folder per mailbox
+    Mbox,     // one mboxrd file per mailbox
+    Maildir,  // one Maildir per mailbox
+};
+
+// Files a run writes: their format, and the worker threads that write them
+// (1: on the run's own thread).
+struct FileOutput {
+    FileFormat format = FileFormat::Eml;
+    int jobs = 1;
+};
+
+// The destination of `output` under `outputDirectory` (which ends with the
+// directory separator), for messages of `store`.
+std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
+                                                 const StoreLayout& store, FileSystem& files);
+
+}  // namespace qb

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/MaildirFormat.h"
+
+#include "convert/LfText.h"
+#include "files/FileSystem.h"
+#include "files/PathNames.h"
+
+namespace qb {
+namespace {
+
+// Windows allows no ":" in a file name; Maildir readers there take "!".
+#ifdef _WIN32
+constexpr char kInfoSeparator = '!';
+#else
+constexpr char kInfoSeparator = ':';
+#endif
+
+}  // namespace
+
+std::string MaildirFormat::MessageFileName(std::int32_t number) {
+    return std::to_string(number) + ".quillbridge" + kInfoSeparator + "2,S";
+}
+
+void MaildirFormat::BeginMailbox(const std::string& mailbox) {
+    const std::string folder = files_.OutputDirectory() + mailbox;
+    files_.EnsureFolder(folder);
+    for (const char* part : {"cur", "new", "tmp"}) files_.EnsureFolder(folder + kDirectorySeparator + part);
+}
+
+void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
+    const PreparedMessage prepared = files_.Prepare(message, stored);
+    const std::string folder = files_.OutputDirectory() + message.mailbox + kDirectorySeparator;
+    // Unique among runs that write the same Maildir at the same time.
+    const std::string temporary = folder + "tmp" + kDirectorySeparator + std::to_string(message.number) +
+                                  ".quillbridge." + std::to_string(CurrentProcessId());
+    const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number);
+    files_.Files().WriteWhole(temporary, final, WithLfLineEnds(prepared.Content()));
+    stored.path = final;
+}
+
+}  // namespace qb

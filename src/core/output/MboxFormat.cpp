@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/MboxFormat.h"
+
+#include "common/Error.h"
+#include "convert/HeaderFields.h"
+#include "convert/LfText.h"
+#include "convert/MailDate.h"
+#include "files/FileSystem.h"
+
+namespace qb {
+namespace {
+
+// The Date field's instant in UTC; the start of 1970 for a message without a
+// Date that reads as one.
+std::string FromLineDate(std::string_view message) {
+    if (const auto field = FindHeaderField(message, "Date")) {
+        if (const auto date = ParseMailDate(*field)) {
+            if (auto text = AsctimeUtc(date->seconds)) return *text;
+        }
+    }
+    return "Thu Jan  1 00:00:00 1970";
+}
+
+}  // namespace
+
+void MboxFormat::OpenFileOf(const std::string& mailbox) {
+    Finish();
+    const std::string path = files_.OutputDirectory() + mailbox + ".mbox";
+    // A mailbox name that comes back in the same run adds to its file.
+    FileSystem& files = files_.Files();
+    file_ = begun_.insert(mailbox).second ? files.CreateForWriting(path) : files.OpenForAppending(path);
+    if (!file_) throw Error("Unable to create file \"" + path + "\"");
+    fileMailbox_ = mailbox;
+}
+
+void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
+    const PreparedMessage prepared = files_.Prepare(message, stored);
+    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+}
+
+void MboxFormat::Commit(StoredMessage& stored) {
+    if (!file_ || stored.mailbox != fileMailbox_) OpenFileOf(stored.mailbox);
+    const std::int64_t end = file_->Size();
+    try {
+        file_->WriteAll(stored.pending);
+    } catch (...) {
+        file_->CutTo(end);
+        throw;
+    }
+    std::string().swap(stored.pending);
+}
+
+void MboxFormat::Finish() {
+    if (!file_) return;
+    OutputFile closing = std::move(*file_);
+    file_.reset();
+    closing.Close();
+}
+
+}  // namespace qb

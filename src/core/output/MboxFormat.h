@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "files/FileLayer.h"
+#include "output/FormatFiles.h"
+#include "output/OutputFormat.h"
+
+namespace qb {
+
+// One mboxrd file per mailbox, `<output>/<mailbox>.mbox`: each message behind
+// its "From " line, LF line ends, one empty line after it. A message is
+// appended whole or not at all: a write that fails half-way is cut off
+// again, so that the file ends after the last message counted. A file that
+// exists is replaced when its mailbox first comes in a run.
+class MboxFormat : public OutputFormat {
+public:
+    explicit MboxFormat(FormatFiles files) : files_(std::move(files)) {}
+
+    // The file is opened with the mailbox's first message, in Commit.
+    void BeginMailbox(const std::string&) override {}
+    void Store(const OutgoingMessage& message, StoredMessage& stored) override;
+    // Appends the message to its mailbox's file. Throws Error "Unable to
+    // create file "<path>"" or "Stream write error" (also when closing the
+    // file of the mailbox before loses bytes).
+    void Commit(StoredMessage& stored) override;
+    void Undo(const StoredMessage&) noexcept override {}
+    void Finish() override;
+
+private:
+    void OpenFileOf(const std::string& mailbox);
+
+    const FormatFiles files_;
+    std::optional<OutputFile> file_;
+    std::string fileMailbox_;
+    std::set<std::string> begun_;
+};
+
+}  // namespace qb

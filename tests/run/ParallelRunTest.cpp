@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "files/FileLayer.h"
+#include "files/PathNames.h"
+#include "support/Placeholder.h"
+#include "support/RunFixture.h"
+
+namespace qb {
+namespace {
+
+using test::Placeholder;
+
+// Every file under a directory by its path below it, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& directory) {
+    std::map<std::string, std::string> tree;
+    const std::filesystem::path root = test::NativePath(directory);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = test::Utf8Path(std::filesystem::relative(entry.path(), root));
+        tree[relative] = entry.is_regular_file() ? test::ReadFile(test::Utf8Path(entry.path())) : "<folder>";
+    }
+    return tree;
+}
+
+struct StoreCase {
+    const char* name;
+    std::function<void(test::StoreBuilder&)> build;
+};
+
+// Stores with every kind of row a run meets, each with enough messages that
+// several are in flight at once.
+void ManyMessages(test::StoreBuilder& builder, const std::string& id, const std::string& mailbox, int count) {
+    builder.Container(id, mailbox);
+    for (int k = 0; k < count; ++k) {
+        builder.Message(id, mailbox + std::to_string(k),
+                        "Subject: " + std::to_string(k) + "\n\n" +
+                            std::string(static_cast<std::size_t>(k * 997 % 5000), 'x') +
+                            (k % 7 == 0 ? "\n" + Placeholder("a.bin") + "\n" : "\n"));
+    }
+}
+
+const StoreCase kStores[] = {
+    {"plain",
+     [](test::StoreBuilder& b) {
+         b.Attachment("a.bin", std::string(70000, 'a'));
+         ManyMessages(b, "1", "Inbox", 40);
+         ManyMessages(b, "2", "Sent", 25);
+     }},
+    {"unreadable rows, an unsafe name, a missing mailbox file",
+     [](test::StoreBuilder& b) {
+         ManyMessages(b, "1", "Inbox", 20);
+         b.Row("1", 1 << 24, 10, "beyond the end").Row("1", 1 << 25, -4, "negative size");
+         b.Container("2", "../outside").Row("2", 0, 5, "unsafe");
+         b.Container("3", "Gone").Row("3", 0, 5, "missing file");
+         ManyMessages(b, "4", "Sent", 20);
+     }},
+    {"the error notice in the middle",
+     [](test::StoreBuilder& b) {
+         ManyMessages(b, "1", "Inbox", 20);
+         b.Container("2", "Later").Row("2", -5, 3, "negative position");
+         ManyMessages(b, "3", "Never", 10);
+     }},
+    {"a mailbox name that comes back",
+     [](test::StoreBuilder& b) {
+         ManyMessages(b, "1", "Inbox", 15);
+         ManyMessages(b, "2", "Sent", 5);
+         ManyMessages(b, "3", "Inbox", 9);
+     }},
+};
+
+class ParallelRunTest : public test::RunFixture, public testing::WithParamInterface<FileFormat> {
+protected:
+    struct Outcome {
+        std::vector<std::string> calls;
+        std::map<std::string, std::string> tree;
+        std::string error;
+    };
+
+    Outcome ConvertWith(int jobs, const std::string& name) {
+        outDir = dir / name;
+        test::MakeDirectory(outDir);
+        output = {GetParam(), jobs};
+        view.calls.clear();
+        const std::string error = Convert();
+        ExpectReleased();
+        return {view.calls, Tree(outDir), error};
+    }
+
+    void ExpectSameAsOneJob(const std::string& what) {
+        const Outcome one = ConvertWith(1, "one");
+        for (int jobs : {2, 4, 8}) {
+            const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
+            EXPECT_EQ(many.error, one.error) << what << ", " << jobs << " jobs";
+            EXPECT_EQ(many.calls, one.calls) << what << ", " << jobs << " jobs";
+            EXPECT_EQ(many.tree, one.tree) << what << ", " << jobs << " jobs";
+        }
+    }
+};
+
+TEST_P(ParallelRunTest, ReportsAndOutputAreThoseOfOneJob) {
+    for (const StoreCase& storeCase : kStores) {
+        test::TempDir storeDirectory;
+        storeDir = storeDirectory / "store";
+        builder = test::StoreBuilder(storeDir);
+        storeCase.build(builder);
+        builder.Build();
+        ExpectSameAsOneJob(storeCase.name);
+    }
+}
+
+TEST_P(ParallelRunTest, WriteFailureInTheMiddleEndsTheRunAsWithOneJob) {
+    ManyMessages(builder, "1", "Inbox", 40);
+    builder.Build();
+    switch (GetParam()) {
+        case FileFormat::Eml:
+            files.Faults().writeFault = {{std::string("Inbox") + kDirectorySeparator + "17.eml", 100}};
+            break;
+        case FileFormat::Mbox:
+            files.Faults().writableBytes = 30000;
+            break;
+        case FileFormat::Maildir:
+            files.Faults().writeFault = {{"17.quillbridge." + std::to_string(CurrentProcessId()), 100}};
+            break;
+    }
+    // The byte budget is spent by the first run: each run gets it afresh.
+    const std::int64_t budget = files.Faults().writableBytes;
+    const Outcome one = ConvertWith(1, "one");
+    EXPECT_EQ(one.error, "Stream write error");
+    for (int jobs : {3, 8}) {
+        files.Faults().writableBytes = budget;
+        const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
+        EXPECT_EQ(many.error, one.error) << jobs;
+        EXPECT_EQ(many.calls, one.calls) << jobs;
+        EXPECT_EQ(many.tree, one.tree) << jobs;
+    }
+}
+
+TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) {
+    ManyMessages(builder, "1", "Inbox", 60);
+    builder.Build();
+    view.onPumpEvents = [&] {
+        if (view.Only("PumpEvents").size() == 3) state.StopRequested = true;
+    };
+    const Outcome many = ConvertWith(4, "many");
+    ASSERT_EQ(many.calls.back(), "ShowNotice Processed has been stopped");
+    const int done = Done();
+    ASSERT_GE(done, 3);
+    ASSERT_LT(done, 60);
+    // Exactly what one job leaves when the stop comes after as many messages.
+    view.onPumpEvents = [&] {
+        if (static_cast<int>(view.Only("PumpEvents").size()) == done) state.StopRequested = true;
+    };
+    const Outcome one = ConvertWith(1, "one");
+    EXPECT_EQ(many.calls, one.calls);
+    EXPECT_EQ(many.tree, one.tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ParallelRunTest,
+                         testing::Values(FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir),
+                         [](const testing::TestParamInfo<FileFormat>& param) {
+                             switch (param.param) {
+                                 case FileFormat::Eml:
+                                     return "eml";
+                                 case FileFormat::Mbox:
+                                     return "mbox";
+                                 case FileFormat::Maildir:
+                                     return "maildir";
+                             }
+                             return "unknown";
+                         });
+
+}  // namespace
+}  // namespace qb

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qb::test {
+
+// The messages of an mboxrd file, as a reader takes them back: split at the
+// "From " lines, the empty line before each "From " line and at the end
+// dropped, one ">" taken from each line that matches ^>+From . The "From "
+// lines themselves come in `fromLines` when it is given.
+std::vector<std::string> ReadMboxrd(const std::string& mbox, std::vector<std::string>* fromLines = nullptr);
+
+// The text with CR LF turned into LF.
+std::string CrLfToLf(const std::string& text);
+
+// The names of the files in a directory, sorted; none when it is missing.
+std::vector<std::string> FileNamesIn(const std::string& directory);
+
+}  // namespace qb::test
