@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Quillbridge's front door: `make run` and `make test`; `make windows` and
-# `make test-windows` for the Windows build of the core and the console tool,
-# cross-compiled with mingw-w64 and tested under Wine.
+# `make test-windows` for the Windows build of both programs, cross-compiled
+# with mingw-w64 and tested under Wine; `make windows-installer` for their
+# Windows installer.
 # Each build directory is configured by scripts/cmake-configure, which runs
 # cmake only when the directory is new or its options changed.
 MAKEFLAGS += --no-print-directory
@@ -32,8 +33,8 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test run package clean windows-deps windows-configure windows test-windows \
-        sanitize-build sanitize fuzz bench tsan
+.PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
+        test-windows windows-installer sanitize-build sanitize fuzz bench tsan
 
 all: build
 
@@ -74,11 +75,25 @@ package-check: package
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
-windows-configure: windows-deps
+# Qt for Windows, made once per machine into a cache (about 20 minutes on 2
+# cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
+windows-qt: windows-deps
+	@mkdir -p $(WINDOWS_DIR)
+	@qt="$$(JOBS=$(JOBS) scripts/qt-for-windows)" && ln -sfn "$$qt" $(WINDOWS_DIR)/qt
+
+# Qt's toolchain file finds the Qt and loads the project's. A build tree
+# configured before the window was built for Windows is configured afresh.
+windows-configure: windows-qt
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
 	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
+	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
+	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
+	fi
 	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+		-DCMAKE_TOOLCHAIN_FILE=$(abspath $(WINDOWS_DIR))/qt/lib/cmake/Qt6/qt.toolchain.cmake \
+		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+		-DQUILLBRIDGE_WINDOW=ON \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
 		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
 
@@ -88,8 +103,15 @@ windows: windows-configure
 	@scripts/wine-run --prepare
 	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
-test-windows: windows
+# The tests include the installer's, which installs it into a Wine prefix of
+# its own.
+test-windows: windows-installer
 	@cd $(WINDOWS_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# build-windows/quillbridge-setup-<version>.exe: both programs, the licence
+# and the notices, a Start-menu entry and an uninstaller.
+windows-installer: windows
+	@cmake --build $(WINDOWS_DIR) --target windows-installer
 
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz

@@ -203,14 +203,14 @@ TEST_F(RunErrorTest, ErrorEndingARunIsShownAfterTheRunReleasedItsFiles) {
     bool databaseFree = false;
     answers.Then([&](QWidget* box) {
         answers.seen.push_back(test::Describe(box));
-        mailboxHeld = test::HeldOpenByThisProcess(storeDir + "/Inbox.imm");
+        mailboxHeld = test::HeldOpenByThisProcess(dir / "store/Inbox.imm");
         databaseFree = test::DatabaseIsFree(builder.DatabasePath());
         test::PressButton(box, "OK");
     });
     ClickConvert();
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0].text.toStdString(),
-              "Unable to create file \"" + outDir + "/Inbox/1.eml\"." + kBoxTail.toStdString());
+              "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\"." + kBoxTail.toStdString());
     EXPECT_FALSE(mailboxHeld);
     EXPECT_TRUE(databaseFree);
     EXPECT_EQ(form.lblHoev->text(), "0/2") << "the window stays as the run left it";

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
@@ -29,6 +30,7 @@
 
 #include "ModalAnswers.h"
 #include "UiTestSupport.h"
+#include "files/PathNames.h"
 #include "support/OpenFiles.h"
 #include "support/StoreDirs.h"
 #include "support/TempDir.h"
@@ -101,9 +103,9 @@ TEST_F(MainWindowTest, FrameCaptionPlaceAndMenu) {
     EXPECT_EQ(form.windowTitle().toStdString(),
               "Quillbridge by Corvane IT (" + std::string(settings::kMakerHost) + ")");
     EXPECT_EQ(form.centralWidget()->size(), QSize(628, 440));
-    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->sizeHint().height());
+    EXPECT_EQ(form.centralWidget()->y(), form.menuBar()->height());
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
-    EXPECT_EQ(form.size(), QSize(628, 440 + form.menuBar()->sizeHint().height()));
+    EXPECT_EQ(form.size(), QSize(628, 440 + form.menuBar()->height()));
     EXPECT_EQ(form.pos(), QPoint(347, 143));
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -260,7 +262,7 @@ TEST_F(MainWindowTest, ConvertRunsTheStoreAndShowsWhatTheRunReports) {
     EXPECT_EQ(form.edtMsgBusy->text(), "sent one");
     const QString firstRunLines[] = {
         "Error with Message :far away, in Mailbox : Inbox, Error : Stream read error",
-        Q("Unable to open file \"" + storeDir + "/Gone.imm\""),
+        Q("Unable to open file \"" + dir / "store/Gone.imm" + "\""),
     };
     EXPECT_EQ(ErrorLines(), QStringList(std::begin(firstRunLines), std::end(firstRunLines)));
     EXPECT_TRUE(PathExists(outDir + "/Inbox/2.eml"));
@@ -278,11 +280,20 @@ TEST_F(MainWindowTest, FieldTextsGoToTheRunAsUtf8Bytes) {
     storeDir = dir / "caf\xC3\xA9 store";
     builder = StoreBuilder(storeDir);
     builder.Container("{1}", "Inbox").Message("{1}", "s", "x").Build();
+    // One text ends in the separator and keeps it; the other gets one.
+    form.edtIncDir->setText(Q(storeDir + kDirectorySeparator));
+    ClickConvert();
+    EXPECT_EQ(form.State.IncDir, storeDir + kDirectorySeparator);
+    EXPECT_EQ(form.State.OutputDir, outDir + kDirectorySeparator);
+    EXPECT_EQ(form.lblHoev->text(), "1/1");
+#ifdef _WIN32
+    // Only the backslash counts as an ending separator on Windows; the path
+    // with both works all the same.
     form.edtIncDir->setText(Q(storeDir + "/"));
     ClickConvert();
-    EXPECT_EQ(form.State.IncDir, storeDir + "/");
-    EXPECT_EQ(form.State.OutputDir, outDir + "/");
+    EXPECT_EQ(form.State.IncDir, storeDir + "/\\");
     EXPECT_EQ(form.lblHoev->text(), "1/1");
+#endif
 }
 
 TEST_F(MainWindowTest, AccessKeyOfConvertStartsTheRun) {
@@ -392,7 +403,7 @@ TEST_F(MainWindowTest, BrowseButtonRunsThePickerFromTheFieldsFolder) {
         starts.push_back(start);
         return answer;
     });
-    form.edtIncDir->setText(Q(dir.path() + "/"));
+    form.edtIncDir->setText(Q(dir.path() + kDirectorySeparator));
     QTest::mouseClick(form.edtIncDir->browseButton(), Qt::LeftButton);
     EXPECT_EQ(form.edtIncDir->text(), "/chosen/folder");
 
@@ -412,6 +423,7 @@ TEST(PickerStartFolderTest, TakesOffOneTrailingSeparatorButKeepsARoot) {
         {"C:\\", "C:\\"},
         {"C:", "C:\\"},
         {"C:\\Mail\\\\", "C:\\Mail\\"},
+        {"C:\\Mail/", "C:\\Mail/"},
 #else
         {"/home/me/Mail/", "/home/me/Mail"},
         {"/home/me/Mail", "/home/me/Mail"},
@@ -440,10 +452,9 @@ TEST_F(MainWindowTest, DesktopPickerOffersFoldersFromTheStartFolder) {
     });
     answers.Then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
 
-    const std::optional<QString> chosen =
-        PickFolderWithDialog(&form, Q(storeDir.substr(0, storeDir.rfind('/'))));
+    const std::optional<QString> chosen = PickFolderWithDialog(&form, Q(dir.path()));
     EXPECT_EQ(chosen, Q(dir.path()));
-    EXPECT_EQ(shownFolder, Q(dir.path()));
+    EXPECT_EQ(QDir::toNativeSeparators(shownFolder), Q(dir.path()));
     EXPECT_EQ(mode, QFileDialog::Directory);
     EXPECT_TRUE(options.testFlag(QFileDialog::ShowDirsOnly));
     EXPECT_FALSE(options.testFlag(QFileDialog::ReadOnly)) << "new folders can be made";

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ui/FHoof.h"
+#include "ui/FocusProxyAccessible.h"
 #include "ui/Guard.h"
 #include "ui/Pictures.h"
 #include "ui/ProgramFont.h"
@@ -27,6 +28,7 @@ void InitialiseApplication(QApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quillbridge"));
     application.setWindowIcon(MainIcon());
     QApplication::setFont(ProgramFont());
+    InstallFocusProxyAccessibility();
     TheApplicationFlags().Initialised = true;
 }
 

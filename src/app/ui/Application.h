@@ -15,8 +15,9 @@ public:
 };
 
 // Start-up's second and third steps: the title "Quillbridge", the icon
-// MAINICON and the program's font; the application then counts as
-// initialised, and errors are shown from here on.
+// MAINICON and the program's font, and what screen readers see of the
+// widgets that hand their focus on (FocusProxyAccessible.h); the
+// application then counts as initialised, and errors are shown from here on.
 void InitialiseApplication(QApplication& application);
 
 // Start-up's last steps: creates the main window Form1, shows it and runs

@@ -27,6 +27,11 @@ void DirectoryEdit::setText(const QString& text) { field_->setText(text); }
 
 void DirectoryEdit::setHint(const QString& hint) { field_->setToolTip(hint); }
 
+void DirectoryEdit::setAccessibleNames(const QString& fieldName, const QString& browseName) {
+    field_->setAccessibleName(fieldName);
+    button_->setAccessibleName(browseName);
+}
+
 void DirectoryEdit::setFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
 
 void DirectoryEdit::resizeEvent(QResizeEvent* event) {

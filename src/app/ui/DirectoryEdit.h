@@ -13,7 +13,11 @@ namespace qb {
 // A directory field: a one-line text field with a browse button at its
 // right, inside the field's width. The button opens the folder picker; it
 // takes no focus, and the field's hint belongs to the text part alone.
+// Screen readers see the text field and the button, each with its own name,
+// and the text field as the one that has the focus (FocusProxyAccessible).
 class DirectoryEdit : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int kBrowseButtonWidth = 23;
 
@@ -23,6 +27,9 @@ public:
     void setText(const QString& text);
     // The hint, shown over the text part only.
     void setHint(const QString& hint);
+    // The names screen readers give the text field (the label's text) and
+    // the browse button, which show no text of their own.
+    void setAccessibleNames(const QString& fieldName, const QString& browseName);
     // Replaces the desktop's folder dialog (tests).
     void setFolderPicker(FolderPicker picker);
 

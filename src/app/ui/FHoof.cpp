@@ -43,21 +43,25 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x,
     return label;
 }
 
-QLineEdit* MakeField(QWidget* parent, const char* name, const QRect& geometry) {
+// Fields show no text that names them: screen readers take the name of
+// the label beside them.
+QLineEdit* MakeField(QWidget* parent, const char* name, const QRect& geometry, const QLabel* label) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->setMaxLength(std::numeric_limits<int>::max());
     field->setGeometry(geometry);
+    field->setAccessibleName(label->text());
     return field;
 }
 
-DirectoryEdit* MakeDirectoryField(QWidget* parent, const char* name, const QRect& geometry,
-                                  const char* hint) {
+DirectoryEdit* MakeDirectoryField(QWidget* parent, const char* name, const QRect& geometry, const char* hint,
+                                  const QLabel* label, const QString& browseName) {
     auto* field = new DirectoryEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->textField()->setMaxLength(std::numeric_limits<int>::max());
     field->setGeometry(geometry);
     field->setHint(QString::fromLatin1(hint));
+    field->setAccessibleNames(label->text(), browseName);
     return field;
 }
 
@@ -92,8 +96,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     SetTabOrder();
     ConnectHandlers();
 
-    // The menu bar's height depends on the font, so it is measured.
-    setFixedSize(kContentWidth, kContentHeight + MainMenu1->sizeHint().height());
+    // The menu bar's height depends on the font and the style, so it is
+    // measured as the window's layout will: for the window's width. With
+    // Windows' style its size hint is a pixel short of that.
+    const int menuHeight = MainMenu1->heightForWidth(kContentWidth);
+    setFixedSize(kContentWidth,
+                 kContentHeight + (menuHeight > 0 ? menuHeight : MainMenu1->sizeHint().height()));
     move(347, 143);
     edtIncDir->setFocus();
 }
@@ -102,26 +110,29 @@ TForm1::~TForm1() = default;
 
 void TForm1::CreateControls(QWidget* content) {
     Label1 = MakeLabel(content, "Label1", QStringLiteral("Incredimail Message Store Dir"), 16, 15);
-    edtIncDir = MakeDirectoryField(content, "edtIncDir", QRect(176, 8, 304, 21), kStoreDirHint);
+    edtIncDir = MakeDirectoryField(content, "edtIncDir", QRect(176, 8, 304, 21), kStoreDirHint, Label1,
+                                   QStringLiteral("Browse for the store folder"));
     Label2 = MakeLabel(content, "Label2", QStringLiteral("Output Directory"), 16, 53);
-    edtOutputdir = MakeDirectoryField(content, "edtOutputdir", QRect(176, 46, 304, 21), kOutputDirHint);
+    edtOutputdir = MakeDirectoryField(content, "edtOutputdir", QRect(176, 46, 304, 21), kOutputDirHint,
+                                      Label2, QStringLiteral("Browse for the output folder"));
     Button1 = MakeButton(content, "Button1", QStringLiteral("&Convert"), QRect(112, 72, 75, 25));
     btnStop = MakeButton(content, "btnStop", QStringLiteral("&Stop"), QRect(200, 72, 75, 25));
     Label3 = MakeLabel(content, "Label3", QStringLiteral("Incredimail DB Version"), 280, 83);
-    edtDBver = MakeField(content, "edtDBver", QRect(400, 76, 80, 21));
+    edtDBver = MakeField(content, "edtDBver", QRect(400, 76, 80, 21), Label3);
     edtDBver->setEnabled(false);
     edtDBver->setReadOnly(true);
 
     prgB = new MarqueeProgressBar(content);
     prgB->setObjectName(QStringLiteral("prgB"));
     prgB->setGeometry(16, 104, 600, 20);
+    prgB->setAccessibleName(QStringLiteral("Progress"));
 
     lblHoev = MakeLabel(content, "lblHoev", QStringLiteral("0/0"), 296, 136);
     Label5 = MakeLabel(content, "Label5", QStringLiteral("Mailbox"), 48, 159);
-    edtMailbox = MakeField(content, "edtMailbox", QRect(112, 152, 496, 21));
+    edtMailbox = MakeField(content, "edtMailbox", QRect(112, 152, 496, 21), Label5);
     edtMailbox->setEnabled(false);
     Label6 = MakeLabel(content, "Label6", QStringLiteral("Message"), 48, 199);
-    edtMsgBusy = MakeField(content, "edtMsgBusy", QRect(112, 192, 496, 21));
+    edtMsgBusy = MakeField(content, "edtMsgBusy", QRect(112, 192, 496, 21), Label6);
     edtMsgBusy->setEnabled(false);
     Label4 = MakeLabel(content, "Label4", QStringLiteral("Errors"), 576, 224);
 
@@ -129,6 +140,7 @@ void TForm1::CreateControls(QWidget* content) {
     Memo1 = new ErrorList(content);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(16, 240, 592, 210);
+    Memo1->setAccessibleName(Label4->text());
     Memo1->SetHiddenBottom(Memo1->geometry().bottom() + 1 - kContentHeight);
 
     btnDonate = new PictureButton(QStringLiteral("Please Donate"), DonatePicture(), content);

@@ -68,6 +68,7 @@ TfrmAbout::TfrmAbout(QWidget* owner) : QDialog(owner) {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(QStringLiteral("About Quillbridge"));
 
     btnDonate = new PictureButton(QStringLiteral("Please Donate"), DonatePicture(), this);
     btnDonate->setObjectName(QStringLiteral("btnDonate"));
