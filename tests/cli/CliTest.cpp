@@ -124,7 +124,8 @@ TEST(EventEscapedTest, EscapesTheFourBytes) {
     EXPECT_EQ(EventEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
 }
 
-// The real binary, stopped by a signal in the middle of a run.
+// The real binary, stopped by a signal in the middle of a run. With one job
+// nothing is read ahead, so the messages after the signal are never begun.
 TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "no signals on Windows: Ctrl-C reaches a console program only through its console";
@@ -132,8 +133,8 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    const test::InterruptedRun run =
-        test::RunToolInterruptedAfter({"--events", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
+    const test::InterruptedRun run = test::RunToolInterruptedAfter(
+        {"--events", "--jobs", "1", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
     const std::string& out = run.out;
     ASSERT_TRUE(run.exited) << out;
     EXPECT_EQ(run.status, kExitSignalled);

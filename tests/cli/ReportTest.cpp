@@ -80,7 +80,7 @@ TEST_F(ReportTest, StoppedRunIsReportedToo) {
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
     const test::InterruptedRun run = test::RunToolInterruptedAfter(
-        {"--events", "--jobs", "2", "--pause-ms", "20", "--report", reportPath, storeDir, outDir},
+        {"--events", "--jobs", "1", "--pause-ms", "20", "--report", reportPath, storeDir, outDir},
         "progress\t3/40\n");
     ASSERT_TRUE(run.exited) << run.out;
     EXPECT_EQ(run.status, kExitSignalled);

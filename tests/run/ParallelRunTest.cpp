@@ -142,7 +142,7 @@ TEST_P(ParallelRunTest, WriteFailureInTheMiddleEndsTheRunAsWithOneJob) {
 }
 
 TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) {
-    ManyMessages(builder, "1", "Inbox", 60);
+    ManyMessages(builder, "1", "Inbox", 400);
     builder.Build();
     view.onPumpEvents = [&] {
         if (view.Only("PumpEvents").size() == 3) state.StopRequested = true;
@@ -151,7 +151,7 @@ TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) 
     ASSERT_EQ(many.calls.back(), "ShowNotice Processed has been stopped");
     const int done = Done();
     ASSERT_GE(done, 3);
-    ASSERT_LT(done, 60);
+    ASSERT_LT(done, 400);
     // Exactly what one job leaves when the stop comes after as many messages.
     view.onPumpEvents = [&] {
         if (static_cast<int>(view.Only("PumpEvents").size()) == done) state.StopRequested = true;

@@ -8,8 +8,10 @@ namespace qb {
 FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget)
     : format_(std::move(format)),
       byteBudget_(byteBudget),
-      mostInFlight_(kMessagesPerWorker * static_cast<std::size_t>(std::max(jobs, 1))) {
-    for (int i = 1; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+      mostUnstored_(kUnstoredPerWorker * static_cast<std::size_t>(std::max(jobs, 1))) {
+    if (jobs > 1) {
+        for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
+    }
 }
 
 FileDestination::~FileDestination() {
@@ -40,39 +42,55 @@ void FileDestination::BeginPendingMailbox() {
 
 bool FileDestination::HasRoomFor(std::size_t size) const {
     if (outstanding_.empty()) return true;
-    if (outstanding_.size() >= mostInFlight_) return false;
+    if (outstanding_.size() >= kMostOutstanding) return false;
     const std::lock_guard lock(mutex_);
+    if (unstored_ >= mostUnstored_) return false;
     return heldBytes_ + size <= std::max(byteBudget_, 3 * std::max(largestMessage_, size));
 }
 
 void FileDestination::Submit(OutgoingMessage message) {
-    auto slot = std::make_unique<Slot>();
+    outstanding_.push_back(std::make_unique<Slot>());
+    Slot& slot = *outstanding_.back();
     if (pendingMailbox_) {
         try {
             BeginPendingMailbox();
         } catch (...) {
             // The message fails in its turn, after the ones before it.
-            slot->failure = std::current_exception();
-            slot->done = true;
-            outstanding_.push_back(std::move(slot));
+            slot.failure = std::current_exception();
+            slot.stage = Slot::Stage::Stored;
+            std::unique_lock lock(mutex_);
+            Link(slot);
+            CommitInOrder(lock);
             return;
         }
     }
-    slot->bytes = message.text.size();
-    slot->message = std::move(message);
-    largestMessage_ = std::max(largestMessage_, slot->bytes);
-    Slot& submitted = *slot;
-    outstanding_.push_back(std::move(slot));
+    slot.bytes = message.text.size();
+    slot.message = std::move(message);
+    largestMessage_ = std::max(largestMessage_, slot.bytes);
     if (workers_.empty()) {
-        Store(submitted);
+        Store(slot);
+        std::unique_lock lock(mutex_);
+        slot.bytes = slot.stored.pending.size();
+        heldBytes_ += slot.bytes;
+        slot.stage = Slot::Stage::Stored;
+        Link(slot);
+        CommitInOrder(lock);
         return;
     }
     {
         const std::lock_guard lock(mutex_);
-        heldBytes_ += submitted.bytes;
-        queue_.push_back(&submitted);
+        Link(slot);
+        ++unstored_;
+        heldBytes_ += slot.bytes;
+        queue_.push_back(&slot);
     }
     workArrived_.notify_one();
+}
+
+void FileDestination::Link(Slot& slot) {
+    if (lastLinked_) lastLinked_->next = &slot;
+    lastLinked_ = &slot;
+    if (!nextToCommit_) nextToCommit_ = &slot;
 }
 
 void FileDestination::Store(Slot& slot) noexcept {
@@ -91,46 +109,62 @@ void FileDestination::Work() {
         if (queue_.empty()) return;
         Slot& slot = *queue_.front();
         queue_.pop_front();
-        slot.started = true;
+        slot.stage = Slot::Stage::Storing;
         lock.unlock();
         Store(slot);
         lock.lock();
-        heldBytes_ -= slot.bytes;
-        heldBytes_ += slot.stored.pending.size();
+        --unstored_;
+        heldBytes_ = heldBytes_ - slot.bytes + slot.stored.pending.size();
         slot.bytes = slot.stored.pending.size();
-        slot.done = true;
-        slotDone_.notify_all();
+        slot.stage = Slot::Stage::Stored;
+        CommitInOrder(lock);
     }
+}
+
+void FileDestination::CommitInOrder(std::unique_lock<std::mutex>& lock) {
+    if (committing_) return;
+    committing_ = true;
+    while (nextToCommit_ && nextToCommit_->stage == Slot::Stage::Stored) {
+        Slot& slot = *nextToCommit_;
+        if (commitsStopped_) break;
+        if (!slot.failure) {
+            lock.unlock();
+            try {
+                format_->Commit(slot.stored);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+            lock.lock();
+        }
+        if (slot.failure) commitsStopped_ = true;
+        heldBytes_ = heldBytes_ - slot.bytes + slot.stored.pending.size();
+        slot.bytes = slot.stored.pending.size();
+        slot.stage = Slot::Stage::Finished;
+        nextToCommit_ = slot.next;
+    }
+    committing_ = false;
+    slotDone_.notify_all();
 }
 
 void FileDestination::WaitForWorkers() {
     std::unique_lock lock(mutex_);
-    slotDone_.wait(lock, [this] {
-        return queue_.empty() && std::all_of(outstanding_.begin(), outstanding_.end(),
-                                             [](const auto& slot) { return slot->done || !slot->started; });
-    });
+    slotDone_.wait(lock, [this] { return unstored_ == 0 && !committing_; });
 }
 
 std::optional<Delivery> FileDestination::TakeCompleted(bool wait) {
     if (outstanding_.empty()) return std::nullopt;
     Slot& head = *outstanding_.front();
-    if (!workers_.empty()) {
+    {
         std::unique_lock lock(mutex_);
-        if (!head.done && !wait) return std::nullopt;
-        slotDone_.wait(lock, [&] { return head.done; });
+        if (head.stage != Slot::Stage::Finished && !wait) return std::nullopt;
+        slotDone_.wait(lock, [&] { return head.stage == Slot::Stage::Finished; });
         heldBytes_ -= head.bytes;
+        if (lastLinked_ == &head) lastLinked_ = nullptr;
     }
     const std::unique_ptr<Slot> slot = std::move(outstanding_.front());
     outstanding_.pop_front();
 
     Delivery delivery;
-    if (!slot->failure) {
-        try {
-            format_->Commit(slot->stored);
-        } catch (...) {
-            slot->failure = std::current_exception();
-        }
-    }
     delivery.missingAttachments = std::move(slot->stored.missingAttachments);
     delivery.placeholderLines = slot->stored.placeholderLines;
     if (slot->failure) {
@@ -144,17 +178,20 @@ void FileDestination::Finish() { format_->Finish(); }
 
 void FileDestination::Abandon() noexcept {
     {
-        // What no worker has begun is dropped as it is.
+        // What no worker has begun is dropped as it is, and nothing more is
+        // committed.
         const std::lock_guard lock(mutex_);
-        for (Slot* slot : queue_) slot->done = true;
+        commitsStopped_ = true;
+        unstored_ -= queue_.size();
+        for (Slot* slot : queue_) slot->stage = Slot::Stage::Finished;
         queue_.clear();
     }
     WaitForWorkers();
-    for (const auto& slot : outstanding_) {
-        if (slot->started || workers_.empty()) format_->Undo(slot->stored);
-    }
+    for (const auto& slot : outstanding_) format_->Undo(slot->stored);
     outstanding_.clear();
     const std::lock_guard lock(mutex_);
+    lastLinked_ = nullptr;
+    nextToCommit_ = nullptr;
     heldBytes_ = 0;
 }
 

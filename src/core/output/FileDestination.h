@@ -17,16 +17,20 @@ namespace qb {
 
 // A Destination that stores messages as files through an OutputFormat. With
 // one job each message is stored inside Submit, on the caller's thread; with
-// more, Submit hands it to that many worker threads, which store messages
-// side by side, while the outcomes are still taken in the order of Submit.
+// N jobs, N worker threads store messages side by side. Either way the
+// format's in-order step (Commit) is made in the order of Submit, by one
+// thread at a time, and the outcomes are taken in that order.
 class FileDestination : public Destination {
 public:
     // What the messages in flight may hold together, unless one message
     // alone is larger.
     static constexpr std::size_t kDefaultByteBudget = std::size_t{64} << 20;
-    // Messages in flight per worker: enough to keep every worker busy, few
-    // enough that a stop takes effect soon.
-    static constexpr std::size_t kMessagesPerWorker = 4;
+    // Messages waiting for a worker or being stored, per worker: enough that
+    // no worker waits while an earlier, larger message is still written.
+    static constexpr std::size_t kUnstoredPerWorker = 16;
+    // Messages not taken yet, at the most: a stored message waits for its
+    // turn cheaply, but a stop takes effect only after all of them.
+    static constexpr std::size_t kMostOutstanding = 1024;
 
     FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
                     std::size_t byteBudget = kDefaultByteBudget);
@@ -44,24 +48,36 @@ public:
 
 private:
     struct Slot {
+        enum class Stage {
+            Queued,    // waiting for a worker
+            Storing,   // a worker stores it
+            Stored,    // waiting for its turn to be committed
+            Finished,  // committed, or failed: its outcome is known
+        };
         OutgoingMessage message;
         StoredMessage stored;
         std::exception_ptr failure;
-        std::size_t bytes = 0;
-        bool started = false;
-        bool done = false;
+        std::size_t bytes = 0;  // what it holds against the byte budget
+        Stage stage = Stage::Queued;
+        Slot* next = nullptr;  // the slot submitted after it
     };
 
     void Store(Slot& slot) noexcept;
     void Work();
-    // Until every message handed to the workers is stored.
+    // Hands the slot to the commit order, behind the one submitted before.
+    void Link(Slot& slot);
+    // Commits the stored slots at the head of the commit order, in turn,
+    // unless another thread is at it. Called with `lock` held.
+    void CommitInOrder(std::unique_lock<std::mutex>& lock);
+    // Until no message waits for a worker or is being stored or committed.
     void WaitForWorkers();
     void BeginPendingMailbox();
 
     std::unique_ptr<OutputFormat> format_;
     const std::size_t byteBudget_;
-    const std::size_t mostInFlight_;
+    const std::size_t mostUnstored_;
 
+    // The run's thread alone.
     std::deque<std::unique_ptr<Slot>> outstanding_;  // in the order of Submit
     std::size_t largestMessage_ = 0;
     std::optional<std::string> pendingMailbox_;
@@ -71,6 +87,11 @@ private:
     std::condition_variable workArrived_;
     std::condition_variable slotDone_;
     std::deque<Slot*> queue_;  // waiting for a worker
+    Slot* lastLinked_ = nullptr;
+    Slot* nextToCommit_ = nullptr;
+    bool committing_ = false;
+    bool commitsStopped_ = false;  // a message failed: none after it is committed
+    std::size_t unstored_ = 0;
     std::size_t heldBytes_ = 0;
     bool closing_ = false;
     std::vector<std::thread> workers_;  // last: started after everything they use

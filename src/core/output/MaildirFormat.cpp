@@ -17,6 +17,9 @@ constexpr char kInfoSeparator = ':';
 
 }  // namespace
 
+MaildirFormat::MaildirFormat(FormatFiles files)
+    : files_(std::move(files)), processId_(std::to_string(CurrentProcessId())) {}
+
 std::string MaildirFormat::MessageFileName(std::int32_t number) {
     return std::to_string(number) + ".quillbridge" + kInfoSeparator + "2,S";
 }
@@ -31,8 +34,8 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     const PreparedMessage prepared = files_.Prepare(message, stored);
     const std::string folder = files_.OutputDirectory() + message.mailbox + kDirectorySeparator;
     // Unique among runs that write the same Maildir at the same time.
-    const std::string temporary = folder + "tmp" + kDirectorySeparator + std::to_string(message.number) +
-                                  ".quillbridge." + std::to_string(CurrentProcessId());
+    const std::string temporary =
+        folder + "tmp" + kDirectorySeparator + std::to_string(message.number) + ".quillbridge." + processId_;
     const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number);
     files_.Files().WriteWhole(temporary, final, WithLfLineEnds(prepared.Content()));
     stored.path = final;

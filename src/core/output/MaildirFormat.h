@@ -16,7 +16,7 @@ namespace qb {
 // replaces the same files.
 class MaildirFormat : public OutputFormat {
 public:
-    explicit MaildirFormat(FormatFiles files) : files_(std::move(files)) {}
+    explicit MaildirFormat(FormatFiles files);
 
     // Makes the mailbox's folders when missing; a failed creation shows as
     // the failure to create a message's file.
@@ -33,6 +33,8 @@ public:
 
 private:
     const FormatFiles files_;
+    // Makes the names of temporary files unique among programs.
+    const std::string processId_;
 };
 
 }  // namespace qb

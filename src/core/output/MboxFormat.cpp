@@ -47,7 +47,7 @@ void MboxFormat::Commit(StoredMessage& stored) {
         file_->CutTo(end);
         throw;
     }
-    std::string().swap(stored.pending);
+    std::string().swap(stored.pending);  // appended: it holds no more memory
 }
 
 void MboxFormat::Finish() {
