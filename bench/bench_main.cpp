@@ -71,6 +71,15 @@ volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void OnInterrupt(int) { interrupted = 1; }
 
+// The system's load averages over 1, 5 and 15 minutes: other work on the
+// machine slows the runs unevenly.
+std::string LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 // The store of the shape under `work`, made once and kept: the figures file
 // is written last, so a store whose making was cut off is made again. The
 // generator runs as a program of its own, so that what it takes does not
@@ -223,7 +232,7 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
 // Rounds of every contender by turns, forwards and backwards, so that a
 // drift of the machine's load falls on each alike.
 void MeasurePlace(const Setting& setting, Place& place) {
-    std::printf("\n%s: %s\n", place.title.c_str(), place.store.c_str());
+    std::printf("\n%s: %s (load average %s)\n", place.title.c_str(), place.store.c_str(), LoadAverage().c_str());
     std::fflush(stdout);
     place.contenders = ContendersFor(setting.jobs);
     // A first run of each program, not counted, brings the store into the
@@ -244,6 +253,7 @@ void MeasurePlace(const Setting& setting, Place& place) {
         std::fflush(stdout);
     }
     fs::remove_all(place.output);
+    std::printf("  (load average %s)\n", LoadAverage().c_str());
 }
 
 template <typename Field>
