@@ -350,7 +350,8 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
     return targets.AllMet();
 }
 
-// One run of a few contenders under strace, on the store of the first place.
+// One run of the baseline and of the tool under strace, on the store of the
+// first place.
 void CountCalls(const Setting& setting, const Place& place) {
     const std::string& strace = setting.options.strace;
     if (strace.empty() || ::access(strace.c_str(), X_OK) != 0) {
@@ -359,24 +360,24 @@ void CountCalls(const Setting& setting, const Place& place) {
     }
     std::printf("\nSystem calls of one run each (strace -f -c; the stat family split with strace -f -e %s):\n",
                 "trace=fstat,newfstatat,statx,stat,lstat");
-    const char* shown[] = {"openat", "read", "pread64", "write", "close", "futex"};
+    const char* shown[] = {"openat", "read", "pread64", "write", "close", "rename", "readlink"};
     std::printf("%-20s %8s", "", "all");
     for (const char* call : shown) std::printf(" %8s", call);
     std::printf(" %9s %9s\n", "fstat", "stat path");
     const std::string log = setting.options.work + "/strace.log";
+    // One job each: the jobs change none of these counts but the futex
+    // calls, and strace slows a run on several threads many times over.
     for (Program program : {Program::Baseline, Program::Eml}) {
-        for (int jobs : OneAndN(setting.jobs)) {
-            const SystemCalls counted = CountSystemCalls(strace, CommandOf(setting, place, program, jobs), log,
-                                                         [&] { EmptyDirectory(place.output); });
-            std::printf("%-20s %8lld", Name(program, jobs).c_str(), static_cast<long long>(counted.total));
-            for (const char* call : shown) {
-                const auto found = counted.calls.find(call);
-                std::printf(" %8lld", static_cast<long long>(found == counted.calls.end() ? 0 : found->second));
-            }
-            std::printf(" %9lld %9lld\n", static_cast<long long>(counted.statsOfOpenFiles),
-                        static_cast<long long>(counted.statsOfPaths));
-            std::fflush(stdout);
+        const SystemCalls counted = CountSystemCalls(strace, CommandOf(setting, place, program, 1), log,
+                                                     [&] { EmptyDirectory(place.output); });
+        std::printf("%-20s %8lld", Name(program, 1).c_str(), static_cast<long long>(counted.total));
+        for (const char* call : shown) {
+            const auto found = counted.calls.find(call);
+            std::printf(" %8lld", static_cast<long long>(found == counted.calls.end() ? 0 : found->second));
         }
+        std::printf(" %9lld %9lld\n", static_cast<long long>(counted.statsOfOpenFiles),
+                    static_cast<long long>(counted.statsOfPaths));
+        std::fflush(stdout);
     }
     fs::remove(log);
     fs::remove_all(place.output);
