@@ -5,7 +5,11 @@
 // transforming nothing. What it costs is what moving the bytes costs; it is
 // not a converter (no line ends, no attachments, no reports).
 //
-//   quillbridge-baseline STORE_DIR OUTPUT_DIR
+//   quillbridge-baseline [--jobs N] STORE_DIR OUTPUT_DIR
+//
+// With --jobs N above 1, reading stays on the main thread, in the order of
+// the headers query, and N threads create and write the files, as the
+// console tool's writer spreads its writes (ParallelFileWriter.h).
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,10 +17,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "ParallelFileWriter.h"
 
 namespace {
 
@@ -73,7 +81,18 @@ std::string MailboxName(sqlite3_stmt* lookup, const std::string& containerId) {
     return Column(lookup, ColumnIndex(lookup, "FileName"));
 }
 
-std::int64_t CopyStore(const std::string& store, const std::string& output) {
+// Where one message is and where its copy goes.
+struct MessageCopy {
+    int mailboxFile;
+    std::int64_t position;
+    std::size_t size;
+    std::string path;
+};
+
+// Calls `copy` for every row of the headers query whose mailbox is known,
+// in the query's order, after making the mailbox's output folder.
+std::int64_t ForEachMessage(const std::string& store, const std::string& output,
+                            const std::function<void(const MessageCopy&)>& copy) {
     Database db(store + "/Containers.db");
     Statement headers(db.handle, "select * from Headers order by ContainerID,MsgPos");
     Statement containers(db.handle, "select * from Containers where ContainerID = ?");
@@ -87,7 +106,6 @@ std::int64_t CopyStore(const std::string& store, const std::string& output) {
     std::unique_ptr<Descriptor> mailboxFile;
     std::int64_t number = 0;
     std::int64_t copied = 0;
-    std::vector<char> buffer;
 
     while (sqlite3_step(headers.handle) == SQLITE_ROW) {
         const std::string id = Column(headers.handle, idColumn);
@@ -103,32 +121,62 @@ std::int64_t CopyStore(const std::string& store, const std::string& output) {
             if (mailboxFile->fd < 0) throw std::runtime_error("cannot open mailbox " + mailbox);
             ::mkdir((output + "/" + mailbox).c_str(), 0777);
         }
-        const std::int64_t position = sqlite3_column_int64(headers.handle, posColumn);
         const auto size = static_cast<std::size_t>(sqlite3_column_int64(headers.handle, sizeColumn));
-        if (buffer.size() < size) buffer.resize(size);
-        if (::pread(mailboxFile->fd, buffer.data(), size, position) != static_cast<ssize_t>(size)) {
-            throw std::runtime_error("short read in " + mailbox);
-        }
-        const std::string path = output + "/" + mailbox + "/" + std::to_string(++number) + ".eml";
-        Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-        if (out.fd < 0) throw std::runtime_error("cannot create " + path);
-        if (::write(out.fd, buffer.data(), size) != static_cast<ssize_t>(size)) {
-            throw std::runtime_error("short write to " + path);
-        }
+        copy({mailboxFile->fd, sqlite3_column_int64(headers.handle, posColumn), size,
+              output + "/" + mailbox + "/" + std::to_string(++number) + ".eml"});
         copied += static_cast<std::int64_t>(size);
     }
+    return copied;
+}
+
+void ReadExact(const MessageCopy& message, char* buffer) {
+    if (::pread(message.mailboxFile, buffer, message.size, message.position) != static_cast<ssize_t>(message.size)) {
+        throw std::runtime_error("short read for " + message.path);
+    }
+}
+
+// Each message read into one buffer and written before the next is read.
+std::int64_t CopyOnOneThread(const std::string& store, const std::string& output) {
+    std::vector<char> buffer;
+    return ForEachMessage(store, output, [&](const MessageCopy& message) {
+        if (buffer.size() < message.size) buffer.resize(message.size);
+        ReadExact(message, buffer.data());
+        Descriptor out(::open(message.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+        if (out.fd < 0) throw std::runtime_error("cannot create " + message.path);
+        if (::write(out.fd, buffer.data(), message.size) != static_cast<ssize_t>(message.size)) {
+            throw std::runtime_error("short write to " + message.path);
+        }
+    });
+}
+
+// Each message read into a buffer of its own, which a worker writes.
+std::int64_t CopyOnThreads(const std::string& store, const std::string& output, int jobs) {
+    qb::bench::ParallelFileWriter writer(jobs);
+    const std::int64_t copied = ForEachMessage(store, output, [&](const MessageCopy& message) {
+        auto bytes = std::make_unique_for_overwrite<char[]>(message.size);
+        ReadExact(message, bytes.get());
+        writer.Write(message.path, std::move(bytes), message.size);
+    });
+    writer.Finish();
     return copied;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: quillbridge-baseline STORE_DIR OUTPUT_DIR\n");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    int jobs = 1;
+    if (arguments.size() == 4 && arguments[0] == "--jobs") {
+        jobs = std::atoi(arguments[1].c_str());
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    if (arguments.size() != 2 || jobs < 1) {
+        std::fprintf(stderr, "usage: quillbridge-baseline [--jobs N] STORE_DIR OUTPUT_DIR\n");
         return 2;
     }
     try {
-        const std::int64_t copied = CopyStore(argv[1], argv[2]);
+        const std::int64_t copied = jobs == 1 ? CopyOnOneThread(arguments[0], arguments[1])
+                                              : CopyOnThreads(arguments[0], arguments[1], jobs);
         std::fprintf(stderr, "copied %lld bytes\n", static_cast<long long>(copied));
         return 0;
     } catch (const std::exception& error) {
