@@ -47,6 +47,11 @@ std::optional<std::string> EnvironmentValue(const char* name);
 // redirected) with `prompt` and reads one line without showing what is typed,
 // for a password; nothing when there is no terminal.
 std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt);
+// Keeps the C library from giving every thread a memory arena of its own
+// (at most `arenas` for the process): an arena keeps the buffers that a
+// thread freed as resident memory, so that each worker thread would add
+// megabytes. Nothing where the C library has no such arenas.
+void LimitMemoryArenas(int arenas) noexcept;
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;

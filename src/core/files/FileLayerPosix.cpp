@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/file.h>
 #include <termios.h>
@@ -133,6 +136,14 @@ void LockedFile::Append(std::string_view bytes) {
 }
 
 void LockedFile::Sync() noexcept { ::fdatasync(handle_.get().get()); }
+
+void LimitMemoryArenas(int arenas) noexcept {
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, arenas);
+#else
+    (void)arenas;
+#endif
+}
 
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
 

@@ -231,6 +231,8 @@ void LockedFile::Append(std::string_view bytes) {
 
 void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 
+void LimitMemoryArenas(int) noexcept {}
+
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
 
 void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }

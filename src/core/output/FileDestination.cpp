@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "files/FileLayer.h"
+
 namespace qb {
 
 FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget)
@@ -10,6 +12,9 @@ FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
       byteBudget_(byteBudget),
       mostUnstored_(kUnstoredPerWorker * static_cast<std::size_t>(std::max(jobs, 1))) {
     if (jobs > 1) {
+        // Four arenas keep the memory of eight workers within the budget,
+        // and no slower than an arena each (measured with the benchmark).
+        LimitMemoryArenas(kMemoryArenas);
         for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
     }
 }

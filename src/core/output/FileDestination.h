@@ -23,14 +23,18 @@ namespace qb {
 class FileDestination : public Destination {
 public:
     // What the messages in flight may hold together, unless one message
-    // alone is larger.
-    static constexpr std::size_t kDefaultByteBudget = std::size_t{64} << 20;
+    // alone is larger: with what the run holds besides (the header rows,
+    // the messages being prepared) the process stays within the header rows,
+    // 3 times the largest message and 64 MiB.
+    static constexpr std::size_t kDefaultByteBudget = std::size_t{32} << 20;
     // Messages waiting for a worker or being stored, per worker: enough that
     // no worker waits while an earlier, larger message is still written.
     static constexpr std::size_t kUnstoredPerWorker = 16;
     // Messages not taken yet, at the most: a stored message waits for its
     // turn cheaply, but a stop takes effect only after all of them.
     static constexpr std::size_t kMostOutstanding = 1024;
+    // Memory arenas of the C library for all the threads together.
+    static constexpr int kMemoryArenas = 4;
 
     FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
                     std::size_t byteBudget = kDefaultByteBudget);

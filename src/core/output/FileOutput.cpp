@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/FileOutput.h"
 
+#include <algorithm>
+
 #include "output/EmlFormat.h"
 #include "output/FileDestination.h"
 #include "output/MaildirFormat.h"
@@ -23,7 +25,12 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
             format = std::make_unique<MaildirFormat>(std::move(formatFiles));
             break;
     }
-    return std::make_unique<FileDestination>(std::move(format), output.jobs);
+    // An mbox is one stream per mailbox, appended in order: beyond two
+    // workers, handing messages over costs more than preparing them side by
+    // side saves (measured with the benchmark on 8 processors).
+    constexpr int kMostMboxJobs = 2;
+    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, kMostMboxJobs) : output.jobs;
+    return std::make_unique<FileDestination>(std::move(format), jobs);
 }
 
 }  // namespace qb
