@@ -39,6 +39,18 @@ std::string WithLfLineEnds(std::string_view crLfText) {
     return lf;
 }
 
+void ForEachLfBlock(std::string_view crLfText, std::size_t size,
+                    const std::function<void(std::string_view)>& block) {
+    while (!crLfText.empty()) {
+        // Up to the last line end within the size, or past one long line.
+        std::size_t end = crLfText.size() <= size ? crLfText.size() : crLfText.rfind('\n', size);
+        if (end == std::string_view::npos) end = crLfText.find('\n', size);
+        end = end == std::string_view::npos ? crLfText.size() : std::min(crLfText.size(), end + 1);
+        block(WithLfLineEnds(crLfText.substr(0, end)));
+        crLfText.remove_prefix(end);
+    }
+}
+
 std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate) {
     std::string entry;
     entry.reserve(crLfText.size() + asctimeDate.size() + 32);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,12 @@ namespace qb {
 // The text of a prepared message (every line ending in CR LF) with LF line
 // ends, as mbox and Maildir files keep mail on Unix.
 std::string WithLfLineEnds(std::string_view crLfText);
+
+// Calls `block(text)` with the text of a prepared message in LF line ends,
+// a stretch of whole lines of about `size` bytes at a time, so that a large
+// message is never copied whole.
+void ForEachLfBlock(std::string_view crLfText, std::size_t size,
+                    const std::function<void(std::string_view)>& block);
 
 // One message of an mboxrd file: the "From " line with `asctimeDate` (as
 // "Thu Mar  5 13:45:07 2024"), the message's lines with LF line ends, each

@@ -31,10 +31,15 @@ bool FileSystem::Rename(const std::string& from, const std::string& to) const { 
 bool FileSystem::Remove(const std::string& path) const { return RemoveFile(path); }
 
 void FileSystem::WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes) {
+    WriteWhole(temporary, path, [bytes](OutputFile& file) { file.WriteAll(bytes); });
+}
+
+void FileSystem::WriteWhole(const std::string& temporary, const std::string& path,
+                            const std::function<void(OutputFile&)>& write) {
     std::optional<OutputFile> file = CreateForWriting(temporary);
     if (!file) throw Error("Unable to create file \"" + temporary + "\"");
     try {
-        file->WriteAll(bytes);
+        write(*file);
         file->Close();
     } catch (...) {
         file.reset();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,9 @@ public:
     // fails. Throws Error "Unable to create file "<path>"" (naming the file
     // that could not be made) or "Stream write error".
     void WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes);
+    // The same with the bytes that `write` writes into the file.
+    void WriteWhole(const std::string& temporary, const std::string& path,
+                    const std::function<void(OutputFile&)>& write);
     // Whether the path, once its links are followed, names something inside
     // `directory` (also once its links are followed). A store copied from
     // elsewhere may hold links that lead anywhere on the machine.

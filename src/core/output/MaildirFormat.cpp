@@ -37,7 +37,11 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     const std::string temporary =
         folder + "tmp" + kDirectorySeparator + std::to_string(message.number) + ".quillbridge." + processId_;
     const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number);
-    files_.Files().WriteWhole(temporary, final, WithLfLineEnds(prepared.Content()));
+    // In stretches, so that eight workers do not each hold a whole copy.
+    constexpr std::size_t kBlock = 64 * 1024;
+    files_.Files().WriteWhole(temporary, final, [&](OutputFile& file) {
+        ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) { file.WriteAll(block); });
+    });
     stored.path = final;
 }
 
