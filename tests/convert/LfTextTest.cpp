@@ -44,6 +44,22 @@ TEST(LfTextTest, MboxEntriesReadBackToTheirMessagesWithLfLineEnds) {
     for (std::size_t k = 0; k < read.size(); ++k) EXPECT_EQ(read[k], test::CrLfToLf(messages[k])) << k;
 }
 
+TEST(LfTextTest, LfBlocksAreWholeLinesThatMakeTheLfText) {
+    const std::string text = "a\r\n" + std::string(100, 'l') + "\r\n\r\nbc\r\n" + std::string(7, 'm') + "\r\n";
+    for (const std::size_t size : {1u, 3u, 8u, 64u, 1000u}) {
+        std::string joined;
+        ForEachLfBlock(text, size, [&](std::string_view block) {
+            EXPECT_EQ(block.back(), '\n') << size;
+            EXPECT_EQ(block.find('\r'), std::string_view::npos);
+            joined += block;
+        });
+        EXPECT_EQ(joined, WithLfLineEnds(text)) << size;
+    }
+    int blocks = 0;
+    ForEachLfBlock("", 8, [&](std::string_view) { ++blocks; });
+    EXPECT_EQ(blocks, 0);
+}
+
 TEST(LfTextTest, LfLineEnds) {
     EXPECT_EQ(WithLfLineEnds(""), "");
     EXPECT_EQ(WithLfLineEnds("A\r\n\r\nB\r\n"), "A\n\nB\n");

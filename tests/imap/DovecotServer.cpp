@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -20,19 +21,26 @@
 namespace qb::test {
 namespace {
 
-// A port on 127.0.0.1 that nobody listens on now.
+// A port on 127.0.0.1 that nobody listens on now, taken below the range the
+// system hands out to outgoing connections: a port from that range can be
+// taken by a client's connection (to another test's server) between this
+// choice and Dovecot's listen.
 int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free port");
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> below(20000, 32767);
+    for (int tries = 0; tries < 100; ++tries) {
+        const int port = below(random);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0) break;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free) return port;
     }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    throw std::runtime_error("no free port");
 }
 
 bool Accepts(int port) {
@@ -59,14 +67,24 @@ std::string Unhex(const std::string& hex) {
 }  // namespace
 
 DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move(capabilities)) {
-    imapPort_ = FreePort();
-    imapsPort_ = FreePort();
-    WriteFile(dir_ / "oauth-port", std::to_string(FreePort()) + "\n");
-    std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) + " " +
-                          std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
-    if (!capabilities_.empty()) command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot configure Dovecot: " + command);
-    Start();
+    // Another test may take a port between its choice and the listen: then
+    // the server starts again on others.
+    for (int attempt = 1;; ++attempt) {
+        imapPort_ = FreePort();
+        imapsPort_ = FreePort();
+        WriteFile(dir_ / "oauth-port", std::to_string(FreePort()) + "\n");
+        std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) + " " +
+                              std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
+        if (!capabilities_.empty()) command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot configure Dovecot: " + command);
+        try {
+            Start();
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt == 5 || Log().find("Address already in use") == std::string::npos) throw;
+            WriteFile(dir_ / "dovecot.log", "");
+        }
+    }
 }
 
 DovecotServer::~DovecotServer() {
