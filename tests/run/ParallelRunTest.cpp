@@ -164,15 +164,7 @@ TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) 
 INSTANTIATE_TEST_SUITE_P(Formats, ParallelRunTest,
                          testing::Values(FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir),
                          [](const testing::TestParamInfo<FileFormat>& param) {
-                             switch (param.param) {
-                                 case FileFormat::Eml:
-                                     return "eml";
-                                 case FileFormat::Mbox:
-                                     return "mbox";
-                                 case FileFormat::Maildir:
-                                     return "maildir";
-                             }
-                             return "unknown";
+                             return std::string(FileFormatName(param.param));
                          });
 
 }  // namespace

@@ -27,18 +27,6 @@
 namespace qb {
 namespace {
 
-const char* FormatName(FileFormat format) {
-    switch (format) {
-        case FileFormat::Eml:
-            return "eml";
-        case FileFormat::Mbox:
-            return "mbox";
-        case FileFormat::Maildir:
-            return "maildir";
-    }
-    return "eml";
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The stores that STORE_DIR names; none, after telling why, when it names
@@ -104,7 +92,7 @@ public:
           err_(err),
           view_(out, err, {options.events, terminal && !options.quiet}, state_, StopSignalled) {
         report_.version = QUILLBRIDGE_VERSION;
-        report_.format = options.list ? "list" : FormatName(options.output.format);
+        report_.format = options.list ? "list" : FileFormatName(options.output.format);
         report_.destination = options.destination;
         report_.started = std::chrono::system_clock::now();
     }

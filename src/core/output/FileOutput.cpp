@@ -10,6 +10,18 @@
 
 namespace qb {
 
+const char* FileFormatName(FileFormat format) {
+    switch (format) {
+        case FileFormat::Eml:
+            return "eml";
+        case FileFormat::Mbox:
+            return "mbox";
+        case FileFormat::Maildir:
+            return "maildir";
+    }
+    return "eml";
+}
+
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files) {
     FormatFiles formatFiles(outputDirectory, store, files);

@@ -17,6 +17,9 @@ enum class FileFormat {
     Maildir,  // one Maildir per mailbox
 };
 
+// The format's name as the console tool takes it: "eml", "mbox", "maildir".
+const char* FileFormatName(FileFormat format);
+
 // Files a run writes: their format, and the worker threads that write them
 // (1: on the run's own thread).
 struct FileOutput {
