@@ -103,7 +103,7 @@ void DovecotServer::ServeOAuth() {
     if (pid < 0) throw std::runtime_error("cannot fork");
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::execlp(QUILLBRIDGE_OAUTH_INTROSPECTION, QUILLBRIDGE_OAUTH_INTROSPECTION, port.substr(0, port.find('\n')).c_str(),
+        ::execlp(QUILLBRIDGE_OAUTH_TOKEN_CHECK, QUILLBRIDGE_OAUTH_TOKEN_CHECK, port.substr(0, port.find('\n')).c_str(),
                  token.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -31,7 +31,7 @@ public:
     // Ends it in order.
     void Stop();
     // Starts the introspection endpoint that takes OAuthToken() for the
-    // user (tests/imap/oauth-introspection); it ends with the server.
+    // user (tests/imap/oauth-token-check); it ends with the server.
     void ServeOAuth();
     std::string OAuthToken() const { return ReadFile(dir_ / "oauth-token"); }
 
