@@ -47,7 +47,7 @@ std::optional<std::string> PresentAttachment(std::string_view name, const StoreL
                                              FileSystem& files) {
     if (!IsSafePathComponent(name)) return std::nullopt;
     std::string path = store.AttachmentPath(name);
-    if (!files.FileExists(path) || !files.LeadsInside(path, store.Directory())) return std::nullopt;
+    if (!files.FileExists(path) || !store.Contains(path)) return std::nullopt;
     return path;
 }
 

@@ -27,26 +27,33 @@ bool NeedsQuoting(std::string_view line) {
     return from != std::string_view::npos && line.substr(from, 5) == "From ";
 }
 
+void AppendWithLfLineEnds(std::string_view crLfText, std::string& lf) {
+    ForEachCrLfLine(crLfText, [&](std::string_view line) {
+        lf.append(line);
+        lf += '\n';
+    });
+}
+
 }  // namespace
 
 std::string WithLfLineEnds(std::string_view crLfText) {
     std::string lf;
     lf.reserve(crLfText.size());
-    ForEachCrLfLine(crLfText, [&](std::string_view line) {
-        lf.append(line);
-        lf += '\n';
-    });
+    AppendWithLfLineEnds(crLfText, lf);
     return lf;
 }
 
 void ForEachLfBlock(std::string_view crLfText, std::size_t size,
                     const std::function<void(std::string_view)>& block) {
+    std::string lf;  // one buffer for all the blocks
     while (!crLfText.empty()) {
         // Up to the last line end within the size, or past one long line.
         std::size_t end = crLfText.size() <= size ? crLfText.size() : crLfText.rfind('\n', size);
         if (end == std::string_view::npos) end = crLfText.find('\n', size);
         end = end == std::string_view::npos ? crLfText.size() : std::min(crLfText.size(), end + 1);
-        block(WithLfLineEnds(crLfText.substr(0, end)));
+        lf.clear();
+        AppendWithLfLineEnds(crLfText.substr(0, end), lf);
+        block(lf);
         crLfText.remove_prefix(end);
     }
 }

@@ -52,12 +52,4 @@ void FileSystem::WriteWhole(const std::string& temporary, const std::string& pat
     }
 }
 
-bool FileSystem::LeadsInside(const std::string& path, const std::string& directory) const {
-    const std::optional<std::string> target = ResolvedPath(path);
-    std::optional<std::string> root = ResolvedPath(directory);
-    if (!target || !root) return false;
-    if (root->empty() || root->back() != kDirectorySeparator) *root += kDirectorySeparator;
-    return target->size() > root->size() && target->compare(0, root->size(), *root) == 0;
-}
-
 }  // namespace qb

@@ -41,10 +41,6 @@ public:
     // The same with the bytes that `write` writes into the file.
     void WriteWhole(const std::string& temporary, const std::string& path,
                     const std::function<void(OutputFile&)>& write);
-    // Whether the path, once its links are followed, names something inside
-    // `directory` (also once its links are followed). A store copied from
-    // elsewhere may hold links that lead anywhere on the machine.
-    bool LeadsInside(const std::string& path, const std::string& directory) const;
 
     // Lets files opened for reading be opened by other readers meanwhile,
     // where files are otherwise opened without sharing (Windows): for worker

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/StoreLayout.h"
 
+#include "files/FileLayer.h"
 #include "files/PathNames.h"
 
 namespace qb {
 
-StoreLayout::StoreLayout(std::string directory) : directory_(WithTrailingSeparator(std::move(directory))) {}
+StoreLayout::StoreLayout(std::string directory)
+    : directory_(WithTrailingSeparator(std::move(directory))), resolved_(ResolvedPath(directory_)) {
+    if (resolved_) *resolved_ = WithTrailingSeparator(std::move(*resolved_));
+}
 
 std::string StoreLayout::DatabasePath() const { return directory_ + "Containers.db"; }
 
@@ -15,6 +19,12 @@ std::string StoreLayout::MailboxPath(std::string_view mailbox) const {
 
 std::string StoreLayout::AttachmentPath(std::string_view name) const {
     return directory_ + "Attachments" + kDirectorySeparator + std::string(name);
+}
+
+bool StoreLayout::Contains(const std::string& path) const {
+    const std::optional<std::string> target = ResolvedPath(path);
+    if (!target || !resolved_) return false;
+    return target->size() > resolved_->size() && target->compare(0, resolved_->size(), *resolved_) == 0;
 }
 
 }  // namespace qb

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,7 @@ namespace qb {
 class StoreLayout {
 public:
     // `directory` gets the directory separator appended when it does not end
-    // in one.
+    // in one. Its links are followed here, once for the whole run.
     explicit StoreLayout(std::string directory);
 
     // The store directory, ending with the separator.
@@ -21,9 +22,16 @@ public:
     std::string MailboxPath(std::string_view mailbox) const;
     // directory + "Attachments" + separator + name.
     std::string AttachmentPath(std::string_view name) const;
+    // Whether the path, once its links are followed, names something inside
+    // the store directory (also with its links followed). A store copied from
+    // elsewhere may hold links that lead anywhere on the machine.
+    bool Contains(const std::string& path) const;
 
 private:
     std::string directory_;
+    // The directory with its links followed and the separator at its end;
+    // nothing when it does not resolve.
+    std::optional<std::string> resolved_;
 };
 
 }  // namespace qb

@@ -101,7 +101,7 @@ bool MessageSource::EnterMailbox(ReportQueue& reports) {
 // A mailbox file that is a link leading out of the store cannot be opened:
 // the store may come from anywhere, and its links with it.
 InputFile MessageSource::OpenMailboxFile(const std::string& path) {
-    if (files_.FileExists(path) && !files_.LeadsInside(path, layout_.Directory())) {
+    if (files_.FileExists(path) && !layout_.Contains(path)) {
         throw Error("Unable to open file \"" + path + "\"");
     }
     return files_.OpenForReading(path);

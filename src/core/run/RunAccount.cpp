@@ -9,13 +9,13 @@ namespace qb {
 RunAccount::Mailbox& RunAccount::Of(const std::string& name) {
     // A mailbox name that comes back is the same mailbox: the numbering of
     // its files starts again, but its rows count together.
-    const auto found = std::find_if(mailboxes_.begin(), mailboxes_.end(),
-                                    [&](const Mailbox& mailbox) { return mailbox.name == name; });
-    if (found != mailboxes_.end()) return *found;
-    Mailbox created;
-    created.name = name;
-    mailboxes_.push_back(std::move(created));
-    return mailboxes_.back();
+    const auto [found, added] = indexByName_.try_emplace(name, mailboxes_.size());
+    if (added) {
+        Mailbox created;
+        created.name = name;
+        mailboxes_.push_back(std::move(created));
+    }
+    return mailboxes_[found->second];
 }
 
 void RunAccount::Row(const std::string& mailbox) { ++Of(mailbox).rows; }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "output/Destination.h"
@@ -62,7 +63,8 @@ public:
 private:
     Mailbox& Of(const std::string& name);
 
-    std::vector<Mailbox> mailboxes_;
+    std::vector<Mailbox> mailboxes_;  // in the order the run came to them
+    std::unordered_map<std::string, std::size_t> indexByName_;
     std::vector<std::string> unsafeNames_;
     std::int32_t total_ = 0;
     std::int32_t rowsWithoutMailbox_ = 0;
