@@ -12,9 +12,12 @@ namespace {
 bool WhereLayoutPuts(const fs::path& relative, OutputLayout layout) {
     const auto depth = std::distance(relative.begin(), relative.end());
     switch (layout) {
-        case OutputLayout::EmlTree: return depth == 2 && relative.extension() == ".eml";
-        case OutputLayout::Mbox: return depth == 1 && relative.extension() == ".mbox";
-        case OutputLayout::Maildir: return depth == 3 && relative.parent_path().filename() == "cur";
+        case OutputLayout::EmlTree:
+            return depth == 2 && relative.extension() == ".eml";
+        case OutputLayout::Mbox:
+            return depth == 1 && relative.extension() == ".mbox";
+        case OutputLayout::Maildir:
+            return depth == 3 && relative.parent_path().filename() == "cur";
     }
     return false;
 }

@@ -24,7 +24,8 @@ void WriteFile(const std::string& path, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-ParallelFileWriter::ParallelFileWriter(int jobs) : mostFiles_(kFilesPerWorker * static_cast<std::size_t>(jobs)) {
+ParallelFileWriter::ParallelFileWriter(int jobs)
+    : mostFiles_(kFilesPerWorker * static_cast<std::size_t>(jobs)) {
     for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -40,7 +41,8 @@ ParallelFileWriter::~ParallelFileWriter() {
 
 bool ParallelFileWriter::HasRoomFor(std::size_t size) const {
     if (filesHeld_ == 0) return true;
-    return filesHeld_ < mostFiles_ && bytesHeld_ + size <= std::max(kByteBudget, 3 * std::max(largest_, size));
+    return filesHeld_ < mostFiles_ &&
+           bytesHeld_ + size <= std::max(kByteBudget, 3 * std::max(largest_, size));
 }
 
 void ParallelFileWriter::ThrowFailure() {

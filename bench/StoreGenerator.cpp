@@ -18,17 +18,20 @@ public:
         if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Fail("open");
         Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
         Exec("CREATE TABLE CommonData (CommonField VARCHAR(50), CommonValue VARCHAR(255))");
-        Exec("CREATE TABLE Containers (ContainerID VARCHAR(40), ParentID VARCHAR(40), "
-             "Label VARCHAR(255), FileName VARCHAR(255), Type INTEGER)");
-        Exec("CREATE TABLE Headers (HeaderID INTEGER PRIMARY KEY, ContainerID VARCHAR(40), "
-             "MsgPos INTEGER, LightMsgSize INTEGER, Subject TEXT, Sender TEXT, MsgDate REAL, "
-             "Flags INTEGER, Deleted INTEGER)");
+        Exec(
+            "CREATE TABLE Containers (ContainerID VARCHAR(40), ParentID VARCHAR(40), "
+            "Label VARCHAR(255), FileName VARCHAR(255), Type INTEGER)");
+        Exec(
+            "CREATE TABLE Headers (HeaderID INTEGER PRIMARY KEY, ContainerID VARCHAR(40), "
+            "MsgPos INTEGER, LightMsgSize INTEGER, Subject TEXT, Sender TEXT, MsgDate REAL, "
+            "Flags INTEGER, Deleted INTEGER)");
         Exec("CREATE INDEX HeadersByContainer ON Headers (ContainerID, MsgPos)");
         Exec("INSERT INTO CommonData VALUES ('Version', '5.8')");
         Prepare("INSERT INTO Containers VALUES (?, '', ?, ?, 1)", &container_);
-        Prepare("INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject, Sender, MsgDate, Flags, "
-                "Deleted) VALUES (?, ?, ?, ?, ?, ?, 0, 0)",
-                &header_);
+        Prepare(
+            "INSERT INTO Headers (ContainerID, MsgPos, LightMsgSize, Subject, Sender, MsgDate, Flags, "
+            "Deleted) VALUES (?, ?, ?, ?, ?, ?, 0, 0)",
+            &header_);
     }
     ~Database() {
         sqlite3_finalize(container_);
@@ -76,11 +79,12 @@ private:
     sqlite3_stmt* header_ = nullptr;
 };
 
-constexpr const char* kMailboxNames[] = {"Inbox", "Sent Items", "Drafts", "Deleted Items", "Work",
-                                         "Family", "Receipts", "Newsletters", "Travel", "Archive"};
-constexpr const char* kWords[] = {"meeting", "tomorrow", "photos", "invoice", "garden", "holiday", "report",
-                                  "thanks", "dinner", "project", "weekend", "question", "update", "family",
-                                  "train", "birthday", "letter", "school", "recipe", "concert"};
+constexpr const char* kMailboxNames[] = {"Inbox",  "Sent Items", "Drafts",      "Deleted Items", "Work",
+                                         "Family", "Receipts",   "Newsletters", "Travel",        "Archive"};
+constexpr const char* kWords[] = {"meeting",  "tomorrow", "photos", "invoice", "garden",
+                                  "holiday",  "report",   "thanks", "dinner",  "project",
+                                  "weekend",  "question", "update", "family",  "train",
+                                  "birthday", "letter",   "school", "recipe",  "concert"};
 
 std::string MailboxName(int index) {
     const int count = static_cast<int>(std::size(kMailboxNames));
@@ -182,9 +186,10 @@ GeneratedStore GenerateStore(const std::string& directory, const StoreShape& sha
                 position += static_cast<std::int64_t>(gap.size());
             }
             const double tier = maker.Chance();
-            const std::int64_t body = tier < shape.largeShare                      ? maker.Between(1 << 20, 4 << 20)
-                                      : tier < shape.largeShare + shape.mediumShare ? maker.Between(16 << 10, 512 << 10)
-                                                                                    : maker.Between(1024, 12288);
+            const std::int64_t body = tier < shape.largeShare ? maker.Between(1 << 20, 4 << 20)
+                                      : tier < shape.largeShare + shape.mediumShare
+                                          ? maker.Between(16 << 10, 512 << 10)
+                                          : maker.Between(1024, 12288);
             std::string attachment;
             if (maker.Chance() < shape.attachmentShare) {
                 attachment = "att" + std::to_string(made.messages) + ".bin";

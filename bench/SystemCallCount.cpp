@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kStatFamily = "trace=fstat,newfstatat,statx,stat,lstat";
 
-void RunTraced(const std::string& strace, std::vector<std::string> options, const std::vector<std::string>& command) {
+void RunTraced(const std::string& strace, std::vector<std::string> options,
+               const std::vector<std::string>& command) {
     options.insert(options.begin(), strace);
     options.insert(options.end(), command.begin(), command.end());
     if (RunChild(options).exitStatus != 0) throw std::runtime_error(command.front() + " failed under strace");
@@ -47,7 +48,8 @@ void ReadStatCalls(const std::string& file, SystemCalls& counted) {
     std::string line;
     while (std::getline(in, line)) {
         std::size_t start = line.find_first_not_of("0123456789 ");
-        if (start == std::string::npos || line[start] == '<' || line[start] == '+' || line[start] == '-') continue;
+        if (start == std::string::npos || line[start] == '<' || line[start] == '+' || line[start] == '-')
+            continue;
         const std::size_t open = line.find('(', start);
         if (open == std::string::npos) continue;
         const std::string name = line.substr(start, open - start);

@@ -30,7 +30,8 @@ namespace {
 
 struct Statement {
     Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql, -1, &handle, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(handle); }
     Statement(const Statement&) = delete;
@@ -64,7 +65,8 @@ struct Descriptor {
 
 std::string Column(sqlite3_stmt* statement, int index) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))) : std::string();
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)))
+                : std::string();
 }
 
 int ColumnIndex(sqlite3_stmt* statement, const std::string& name) {
@@ -117,7 +119,8 @@ std::int64_t ForEachMessage(const std::string& store, const std::string& output,
         if (mailbox != openMailbox) {
             openMailbox = mailbox;
             number = 0;
-            mailboxFile = std::make_unique<Descriptor>(::open((store + "/" + mailbox + ".imm").c_str(), O_RDONLY));
+            mailboxFile =
+                std::make_unique<Descriptor>(::open((store + "/" + mailbox + ".imm").c_str(), O_RDONLY));
             if (mailboxFile->fd < 0) throw std::runtime_error("cannot open mailbox " + mailbox);
             ::mkdir((output + "/" + mailbox).c_str(), 0777);
         }
@@ -130,7 +133,8 @@ std::int64_t ForEachMessage(const std::string& store, const std::string& output,
 }
 
 void ReadExact(const MessageCopy& message, char* buffer) {
-    if (::pread(message.mailboxFile, buffer, message.size, message.position) != static_cast<ssize_t>(message.size)) {
+    if (::pread(message.mailboxFile, buffer, message.size, message.position) !=
+        static_cast<ssize_t>(message.size)) {
         throw std::runtime_error("short read for " + message.path);
     }
 }

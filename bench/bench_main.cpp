@@ -14,9 +14,9 @@
 //     the headers query + 3 x the largest message + 64 MiB.
 // It also prints messages per second by jobs for .eml and the baseline, and
 // the system calls of one run of each under strace, without targets.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -87,7 +87,8 @@ std::string LoadAverage() {
 GeneratedStore StoreFor(const Options& options, const std::string& directory) {
     const std::string figures = directory + ".figures";
     GeneratedStore made;
-    if (std::ifstream in(figures); in >> made.messages >> made.mailboxBytes >> made.attachmentBytes >> made.largestMessage) {
+    if (std::ifstream in(figures);
+        in >> made.messages >> made.mailboxBytes >> made.attachmentBytes >> made.largestMessage) {
         return made;
     }
     std::printf("Generating the store %s ...\n", directory.c_str());
@@ -96,12 +97,13 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
     fs::remove(figures);
     fs::create_directories(directory);
     const StoreShape& shape = options.shape;
-    const ChildCost cost = RunChild({options.genstore, "--messages", std::to_string(shape.messages), "--mailboxes",
-                                     std::to_string(shape.mailboxes), "--seed", std::to_string(shape.seed),
-                                     "--attachments", std::to_string(shape.attachmentShare),
-                                     "--figures", figures, directory});
+    const ChildCost cost =
+        RunChild({options.genstore, "--messages", std::to_string(shape.messages), "--mailboxes",
+                  std::to_string(shape.mailboxes), "--seed", std::to_string(shape.seed), "--attachments",
+                  std::to_string(shape.attachmentShare), "--figures", figures, directory});
     std::ifstream in(figures);
-    if (cost.exitStatus != 0 || !(in >> made.messages >> made.mailboxBytes >> made.attachmentBytes >> made.largestMessage)) {
+    if (cost.exitStatus != 0 ||
+        !(in >> made.messages >> made.mailboxBytes >> made.attachmentBytes >> made.largestMessage)) {
         throw std::runtime_error("cannot generate the store " + directory);
     }
     return made;
@@ -118,15 +120,21 @@ struct Contender {
 
 std::string ProgramName(Program program) {
     switch (program) {
-        case Program::Baseline: return "baseline";
-        case Program::Eml: return "eml";
-        case Program::Mbox: return "mbox";
-        case Program::Maildir: return "maildir";
+        case Program::Baseline:
+            return "baseline";
+        case Program::Eml:
+            return "eml";
+        case Program::Mbox:
+            return "mbox";
+        case Program::Maildir:
+            return "maildir";
     }
     return {};
 }
 
-std::string Name(Program program, int jobs) { return ProgramName(program) + " --jobs " + std::to_string(jobs); }
+std::string Name(Program program, int jobs) {
+    return ProgramName(program) + " --jobs " + std::to_string(jobs);
+}
 std::string Name(const Contender& contender) { return Name(contender.program, contender.jobs); }
 
 // Where the contenders read the store and write their output, and what
@@ -156,15 +164,18 @@ std::vector<std::string> CommandOf(const Setting& setting, const Place& place, P
     if (program == Program::Baseline) {
         return {options.baseline, "--jobs", std::to_string(jobs), place.store, place.output};
     }
-    return {options.tool, "-q", "--pause-ms", "0", "--format", ProgramName(program), "--jobs", std::to_string(jobs),
-            place.store, place.output};
+    return {options.tool,         "-q",     "--pause-ms",         "0",         "--format",
+            ProgramName(program), "--jobs", std::to_string(jobs), place.store, place.output};
 }
 
 OutputLayout LayoutOf(Program program) {
     switch (program) {
-        case Program::Mbox: return OutputLayout::Mbox;
-        case Program::Maildir: return OutputLayout::Maildir;
-        default: return OutputLayout::EmlTree;
+        case Program::Mbox:
+            return OutputLayout::Mbox;
+        case Program::Maildir:
+            return OutputLayout::Maildir;
+        default:
+            return OutputLayout::EmlTree;
     }
 }
 
@@ -188,7 +199,8 @@ std::vector<Contender> ContendersFor(int jobs) {
         contenders.push_back({program, n, {}, {}});
     };
     for (int n : OneAndN(jobs)) {
-        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir}) add(program, n);
+        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir})
+            add(program, n);
     }
     for (int n : kScalingJobs) {
         add(Program::Baseline, n);
@@ -223,7 +235,8 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     const std::int64_t expected = ExpectedFiles(setting, contender.program);
     if (written.files != expected || written.strays != 0) {
         throw std::runtime_error(Name(contender) + " wrote " + std::to_string(written.files) + " files of " +
-                                 std::to_string(expected) + " and " + std::to_string(written.strays) + " elsewhere");
+                                 std::to_string(expected) + " and " + std::to_string(written.strays) +
+                                 " elsewhere");
     }
     contender.written = written;
     return cost;
@@ -232,7 +245,8 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
 // Rounds of every contender by turns, forwards and backwards, so that a
 // drift of the machine's load falls on each alike.
 void MeasurePlace(const Setting& setting, Place& place) {
-    std::printf("\n%s: %s (load average %s)\n", place.title.c_str(), place.store.c_str(), LoadAverage().c_str());
+    std::printf("\n%s: %s (load average %s)\n", place.title.c_str(), place.store.c_str(),
+                LoadAverage().c_str());
     std::fflush(stdout);
     place.contenders = ContendersFor(setting.jobs);
     // A first run of each program, not counted, brings the store into the
@@ -284,8 +298,9 @@ void PrintPlace(const Setting& setting, const Place& place) {
         std::printf("%-20s %8.3f %9.0f %8.1f %8.3f %8.3f %9.1f %9.1f %7lld\n", Name(contender).c_str(), wall,
                     MessagesPerSecond(setting, contender),
                     static_cast<double>(setting.store.mailboxBytes) / kMiB / wall,
-                    MedianOf(contender, &ChildCost::userSeconds), MedianOf(contender, &ChildCost::systemSeconds),
-                    MaxRss(contender), static_cast<double>(contender.written.bytes) / kMiB,
+                    MedianOf(contender, &ChildCost::userSeconds),
+                    MedianOf(contender, &ChildCost::systemSeconds), MaxRss(contender),
+                    static_cast<double>(contender.written.bytes) / kMiB,
                     static_cast<long long>(contender.written.files));
     }
     std::printf("\nmessages/s by jobs");
@@ -317,9 +332,10 @@ public:
     bool AllMet() const { return allMet_; }
 
 private:
-    void Add(const std::string& what, double value, const char* unit, const char* bound, double target, bool met) {
-        std::printf("  %-48s %7.2f%-4s (target %s %.2f%s): %s\n", what.c_str(), value, unit, bound, target, unit,
-                    met ? "met" : "MISSED");
+    void Add(const std::string& what, double value, const char* unit, const char* bound, double target,
+             bool met) {
+        std::printf("  %-48s %7.2f%-4s (target %s %.2f%s): %s\n", what.c_str(), value, unit, bound, target,
+                    unit, met ? "met" : "MISSED");
         allMet_ = allMet_ && met;
     }
 
@@ -338,7 +354,8 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
     }
     if (n > 1) {
         for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
-            targets.AtMostTimes(place.Find(format, n), place.Find(Program::Baseline, n), kParallelRatioTarget);
+            targets.AtMostTimes(place.Find(format, n), place.Find(Program::Baseline, n),
+                                kParallelRatioTarget);
             targets.AtLeastFaster(place.Find(format, n), place.Find(Program::Baseline, 1), kSpeedUpTarget);
         }
     } else {
@@ -358,8 +375,9 @@ void CountCalls(const Setting& setting, const Place& place) {
         std::printf("\nSystem calls: no strace at %s; make bench installs it\n", strace.c_str());
         return;
     }
-    std::printf("\nSystem calls of one run each (strace -f -c; the stat family split with strace -f -e %s):\n",
-                "trace=fstat,newfstatat,statx,stat,lstat");
+    std::printf(
+        "\nSystem calls of one run each (strace -f -c; the stat family split with strace -f -e %s):\n",
+        "trace=fstat,newfstatat,statx,stat,lstat");
     const char* shown[] = {"openat", "read", "pread64", "write", "close", "rename", "readlink"};
     std::printf("%-20s %8s", "", "all");
     for (const char* call : shown) std::printf(" %8s", call);
@@ -398,16 +416,18 @@ int Bench(const Options& options) {
     const GeneratedStore store = StoreFor(options, storeDirectory);
     const Setting setting{options, store, options.jobs > 0 ? options.jobs : DefaultJobs()};
 
-    std::printf("Store %s: %lld messages in %d mailboxes, %.1f MiB of messages, %.1f MiB of attachments, "
-                "largest message %.2f MiB\n",
-                storeDirectory.c_str(), static_cast<long long>(store.messages), options.shape.mailboxes,
-                static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
-                static_cast<double>(store.largestMessage) / kMiB);
-    std::printf("Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %u); "
-                "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
-                "%.1f MiB\n",
-                std::thread::hardware_concurrency(), setting.jobs, kMostDefaultJobs, options.rounds,
-                options.settleMs, OwnPeakRssMiB());
+    std::printf(
+        "Store %s: %lld messages in %d mailboxes, %.1f MiB of messages, %.1f MiB of attachments, "
+        "largest message %.2f MiB\n",
+        storeDirectory.c_str(), static_cast<long long>(store.messages), options.shape.mailboxes,
+        static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
+        static_cast<double>(store.largestMessage) / kMiB);
+    std::printf(
+        "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %u); "
+        "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
+        "%.1f MiB\n",
+        std::thread::hardware_concurrency(), setting.jobs, kMostDefaultJobs, options.rounds, options.settleMs,
+        OwnPeakRssMiB());
 
     std::vector<Place> places;
     places.push_back({"On the work directory's file system", storeDirectory, options.work + "/out", {}});
@@ -435,9 +455,10 @@ int Bench(const Options& options) {
     // process that started it.
     const double rowsMiB = static_cast<double>(HeaderRowsBytes(storeDirectory)) / kMiB;
     const double rssLimit = rowsMiB + 3 * static_cast<double>(store.largestMessage) / kMiB + kRssAllowanceMiB;
-    std::printf("\nPeak RSS target of the tool: the header rows held by the headers query %.1f MiB + 3 x %.2f MiB "
-                "+ %.0f MiB = %.1f MiB\n",
-                rowsMiB, static_cast<double>(store.largestMessage) / kMiB, kRssAllowanceMiB, rssLimit);
+    std::printf(
+        "\nPeak RSS target of the tool: the header rows held by the headers query %.1f MiB + 3 x %.2f MiB "
+        "+ %.0f MiB = %.1f MiB\n",
+        rowsMiB, static_cast<double>(store.largestMessage) / kMiB, kRssAllowanceMiB, rssLimit);
     bool allMet = true;
     for (const Place& place : places) allMet = CheckTargets(setting, place, rssLimit) && allMet;
     std::printf("\nquillbridge-bench took %.1f min\n",
@@ -448,18 +469,21 @@ int Bench(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Times the console tool against the copy-only baseline on a synthetic store.", "quillbridge-bench");
+    CLI::App app("Times the console tool against the copy-only baseline on a synthetic store.",
+                 "quillbridge-bench");
     Options options;
     options.shape.messages = 20000;
     options.shape.mailboxes = 12;
     options.shape.seed = 7;
     app.add_option("--messages", options.shape.messages, "messages of the store (about 53 KiB each)");
-    app.add_option("--mailboxes", options.shape.mailboxes, "mailboxes of the store")->check(CLI::PositiveNumber);
+    app.add_option("--mailboxes", options.shape.mailboxes, "mailboxes of the store")
+        ->check(CLI::PositiveNumber);
     app.add_option("--seed", options.shape.seed, "seed of the store's random choices");
     app.add_option("--attachments", options.shape.attachmentShare,
                    "share of messages with an attachment, which the baseline copies as placeholder lines");
     app.add_option("--rounds", options.rounds, "timed runs of each")->check(CLI::PositiveNumber);
-    app.add_option("--settle-ms", options.settleMs, "pause before each run, after the output before it is deleted")
+    app.add_option("--settle-ms", options.settleMs,
+                   "pause before each run, after the output before it is deleted")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--jobs", options.jobs, "N, the jobs side by side (default: the tool's default)")
         ->check(CLI::Range(1, 64));

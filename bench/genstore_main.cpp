@@ -2,7 +2,6 @@
 // quillbridge-genstore: writes a synthetic IncrediMail store for trying and
 // measuring Quillbridge.
 #include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,16 +22,18 @@ int main(int argc, char** argv) {
     app.add_option("--large", shape.largeShare, "share of messages of one to four MiB");
     app.add_option("--gaps", shape.gapShare, "share of messages after a stretch of unused mailbox bytes");
     std::string figures;
-    app.add_option("--figures", figures,
-                   "also write the figures (messages, mailbox bytes, attachment bytes, largest message) to this file");
+    app.add_option(
+        "--figures", figures,
+        "also write the figures (messages, mailbox bytes, attachment bytes, largest message) to this file");
     app.add_option("DIRECTORY", directory, "the store directory to write")->required();
     CLI11_PARSE(app, argc, argv);
 
     std::filesystem::create_directories(directory);
-    const auto made = sample ? qb::bench::GenerateSampleStore(directory) : qb::bench::GenerateStore(directory, shape);
+    const auto made =
+        sample ? qb::bench::GenerateSampleStore(directory) : qb::bench::GenerateStore(directory, shape);
     if (!figures.empty()) {
-        std::ofstream(figures) << made.messages << ' ' << made.mailboxBytes << ' ' << made.attachmentBytes << ' '
-                               << made.largestMessage << '\n';
+        std::ofstream(figures) << made.messages << ' ' << made.mailboxBytes << ' ' << made.attachmentBytes
+                               << ' ' << made.largestMessage << '\n';
     }
     std::cout << made.messages << " messages, " << made.mailboxBytes << " mailbox bytes, "
               << made.attachmentBytes << " attachment bytes, largest message " << made.largestMessage

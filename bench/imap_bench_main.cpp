@@ -5,12 +5,12 @@
 // with an empty account; the contenders run by turns, a few rounds each.
 // Prints the medians of wall time and messages per second, and whether the
 // tool is at least 3 times as fast.
-#include <CLI/CLI.hpp>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +48,9 @@ public:
     BenchServer(const Options& options, const std::string& directory) : directory_(directory) {
         port_ = 20000 + static_cast<int>(::getpid() % 20000);
         // Every message of the store is taken: no size limit.
-        const std::string command = "QUILLBRIDGE_DOVECOT_MAX_MAIL_SIZE=0 " + options.dovecotScript + " configure '" + directory_ + "' " +
-                                    std::to_string(port_) + " " + std::to_string(port_ + 1);
+        const std::string command = "QUILLBRIDGE_DOVECOT_MAX_MAIL_SIZE=0 " + options.dovecotScript +
+                                    " configure '" + directory_ + "' " + std::to_string(port_) + " " +
+                                    std::to_string(port_ + 1);
         if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot configure Dovecot");
     }
     ~BenchServer() { Stop(); }
@@ -115,7 +116,8 @@ void RunOnce(Contender& contender, const Options& options, BenchServer& server, 
     server.StartEmpty();
     fs::remove(journal);
     const ChildCost cost = RunChild(contender.command);
-    if (cost.exitStatus != 0) throw std::runtime_error(contender.name + " ended with status " + std::to_string(cost.exitStatus));
+    if (cost.exitStatus != 0)
+        throw std::runtime_error(contender.name + " ended with status " + std::to_string(cost.exitStatus));
     const int stored = CountOnServer(options, server);
     if (stored != expected) {
         throw std::runtime_error(contender.name + " stored " + std::to_string(stored) + " messages of " +
@@ -144,7 +146,8 @@ int Bench(const Options& options) {
     const std::string eml = options.work + "/imap-eml-" + std::to_string(options.messages);
     fs::remove_all(eml);
     fs::create_directories(eml);
-    if (RunChild({options.tool, "-q", store, eml}).exitStatus != 0) throw std::runtime_error("cannot convert");
+    if (RunChild({options.tool, "-q", store, eml}).exitStatus != 0)
+        throw std::runtime_error("cannot convert");
     std::int64_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(eml)) {
         if (entry.is_regular_file()) bytes += static_cast<std::int64_t>(entry.file_size());
@@ -154,15 +157,19 @@ int Bench(const Options& options) {
     ::setenv("QUILLBRIDGE_IMAP_PASSWORD", ReadAll(server.PasswordFile()).c_str(), 1);
     const std::string journal = options.work + "/imap-journal";
     const std::string url = "imap://quill@127.0.0.1:" + std::to_string(server.Port()) + "/";
-    Contender tool{"quillbridge-cli", {options.tool, "-q", "--connections", std::to_string(options.connections),
-                                       "--journal", journal, store, url}, {}};
-    Contender yardstick{"imaplib, sequential", {options.yardstick, "upload", "127.0.0.1",
-                                                 std::to_string(server.Port()), "quill", server.PasswordFile(), eml},
+    Contender tool{"quillbridge-cli",
+                   {options.tool, "-q", "--connections", std::to_string(options.connections), "--journal",
+                    journal, store, url},
+                   {}};
+    Contender yardstick{"imaplib, sequential",
+                        {options.yardstick, "upload", "127.0.0.1", std::to_string(server.Port()), "quill",
+                         server.PasswordFile(), eml},
                         {}};
-    std::printf("Store %s: %d messages in 8 mailboxes, %.1f MiB as .eml; Dovecot on 127.0.0.1 (plain IMAP); "
-                "%d connections; %u processors online\n",
-                store.c_str(), options.messages, static_cast<double>(bytes) / (1024.0 * 1024.0), options.connections,
-                std::thread::hardware_concurrency());
+    std::printf(
+        "Store %s: %d messages in 8 mailboxes, %.1f MiB as .eml; Dovecot on 127.0.0.1 (plain IMAP); "
+        "%d connections; %u processors online\n",
+        store.c_str(), options.messages, static_cast<double>(bytes) / (1024.0 * 1024.0), options.connections,
+        std::thread::hardware_concurrency());
     for (int round = 0; round < options.rounds; ++round) {
         Contender& first = round % 2 == 0 ? tool : yardstick;
         Contender& second = round % 2 == 0 ? yardstick : tool;

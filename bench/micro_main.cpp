@@ -6,8 +6,8 @@
 // 1.5 GB/s, the CR LF pass at least 1 GB/s.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 

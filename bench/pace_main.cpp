@@ -4,7 +4,6 @@
 // 200 x the pause plus less than 5 %: the conversion itself adds little to
 // the pause that keeps the window responsive.
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +52,8 @@ double TimedRun(const std::string& store, const std::string& output, std::int64_
     qb::ConvertStore(store, output, view, components, state);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!view.problems().empty()) throw std::runtime_error("the run reported: " + view.problems().front());
-    if (view.done() != messages) throw std::runtime_error("the run wrote " + std::to_string(view.done()) + " messages");
+    if (view.done() != messages)
+        throw std::runtime_error("the run wrote " + std::to_string(view.done()) + " messages");
     return seconds;
 }
 
@@ -92,10 +92,11 @@ int main(int argc, char** argv) {
         const double median = qb::bench::Median(times);
         const double over = (median - floor) / floor;
         const bool met = over < kAllowance;
-        std::printf("pace: %lld messages (%.1f MiB) with a %.0f ms pause: median %.3f s of %d rounds, "
-                    "%.3f s of pauses, %+.2f %% (target less than +%.0f %%): %s\n",
-                    static_cast<long long>(made.messages), static_cast<double>(made.mailboxBytes) / 1048576.0,
-                    pause * 1000, median, rounds, floor, over * 100, kAllowance * 100, met ? "met" : "MISSED");
+        std::printf(
+            "pace: %lld messages (%.1f MiB) with a %.0f ms pause: median %.3f s of %d rounds, "
+            "%.3f s of pauses, %+.2f %% (target less than +%.0f %%): %s\n",
+            static_cast<long long>(made.messages), static_cast<double>(made.mailboxBytes) / 1048576.0,
+            pause * 1000, median, rounds, floor, over * 100, kAllowance * 100, met ? "met" : "MISSED");
         return met ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quillbridge-pace: %s\n", error.what());

@@ -19,8 +19,8 @@
 
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
-#include "run/ConvertStore.h"
 #include "common/Error.h"
+#include "run/ConvertStore.h"
 
 namespace {
 

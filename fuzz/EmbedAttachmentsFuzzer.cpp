@@ -13,12 +13,12 @@
 
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
+#include "common/Error.h"
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
+#include "convert/LineList.h"
 #include "files/FileSystem.h"
 #include "files/StoreLayout.h"
-#include "convert/LineList.h"
-#include "common/Error.h"
 
 namespace {
 

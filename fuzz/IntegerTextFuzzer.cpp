@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "store/ColumnValue.h"
 #include "common/Error.h"
+#include "store/ColumnValue.h"
 #include "store/IntegerText.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/Error.h"
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
-#include "files/PathNames.h"
-#include "common/Error.h"
 #include "files/FileSystem.h"
+#include "files/PathNames.h"
 #include "files/StoreLayout.h"
 #include "output/EmlFormat.h"
 #include "support/Messages.h"
@@ -114,8 +114,9 @@ TEST_F(EmbedAttachmentsTest, NamesThatWouldLeaveTheFolderAreNotOpened) {
     test::WriteFile(dir / "secret", "private key");
     test::MakeDirectory(dir / "Attachments/sub");
     test::WriteFile(dir / "Attachments/sub/inner", "inner");
-    for (const std::string& name : std::vector<std::string>{"../secret", "..\\secret", "sub/inner", "..", ".",
-                                   std::string("sub\0inner", 9), dir.path() + "/secret"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../secret", "..\\secret", "sub/inner", "..", ".",
+                                  std::string("sub\0inner", 9), dir.path() + "/secret"}) {
         const std::string line = Placeholder(name);
         EXPECT_EQ(Embedded(line), line) << name;
     }
@@ -153,7 +154,8 @@ TEST_F(EmbedAttachmentsTest, MessageWithoutTheMarkerTouchesNoAttachment) {
     const test::UnopenableFile trap(dir / "Attachments/trap");
     if (!trap.made()) GTEST_SKIP() << "no unopenable file here";
     test::MakeDirectory(dir / "out");
-    EXPECT_EQ(WrittenEml("X-Attachment: %imfilepath%        trap\n"), "X-Attachment: %imfilepath%        trap\r\n");
+    EXPECT_EQ(WrittenEml("X-Attachment: %imfilepath%        trap\n"),
+              "X-Attachment: %imfilepath%        trap\r\n");
 }
 
 TEST_F(EmbedAttachmentsTest, MissingAttachmentsAreNamedInTheOrderOfTheirLines) {

@@ -45,7 +45,8 @@ TEST(LfTextTest, MboxEntriesReadBackToTheirMessagesWithLfLineEnds) {
 }
 
 TEST(LfTextTest, LfBlocksAreWholeLinesThatMakeTheLfText) {
-    const std::string text = "a\r\n" + std::string(100, 'l') + "\r\n\r\nbc\r\n" + std::string(7, 'm') + "\r\n";
+    const std::string text =
+        "a\r\n" + std::string(100, 'l') + "\r\n\r\nbc\r\n" + std::string(7, 'm') + "\r\n";
     for (const std::size_t size : {1u, 3u, 8u, 64u, 1000u}) {
         std::string joined;
         ForEachLfBlock(text, size, [&](std::string_view block) {

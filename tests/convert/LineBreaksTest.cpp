@@ -16,10 +16,14 @@ struct CrLfCase {
 
 void PrintTo(const CrLfCase& c, std::ostream* out) {
     for (char ch : c.text) {
-        if (ch == '\r') *out << "<CR>";
-        else if (ch == '\n') *out << "<LF>";
-        else if (ch == '\0') *out << "<NUL>";
-        else *out << ch;
+        if (ch == '\r')
+            *out << "<CR>";
+        else if (ch == '\n')
+            *out << "<LF>";
+        else if (ch == '\0')
+            *out << "<NUL>";
+        else
+            *out << ch;
     }
 }
 
@@ -35,17 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CrLfTest,
     testing::Values(CrLfCase{"", ""}, CrLfCase{"A", "A\r\n"}, CrLfCase{"A\r\n", "A\r\n"},
                     CrLfCase{"A\nB", "A\r\nB\r\n"}, CrLfCase{"A\n\rB", "A\r\n\r\nB\r\n"},
-                    CrLfCase{"A\r\r\nB", "A\r\n\r\nB\r\n"}, CrLfCase{"\r\n", "\r\n"},
-                    CrLfCase{"\r", "\r\n"}, CrLfCase{"\n", "\r\n"}, CrLfCase{"\n\n", "\r\n\r\n"},
-                    CrLfCase{"A\rB\r", "A\r\nB\r\n"}, CrLfCase{"\r\r", "\r\n\r\n"},
-                    CrLfCase{"a\0b\xff\x80"s, "a\0b\xff\x80\r\n"s},
+                    CrLfCase{"A\r\r\nB", "A\r\n\r\nB\r\n"}, CrLfCase{"\r\n", "\r\n"}, CrLfCase{"\r", "\r\n"},
+                    CrLfCase{"\n", "\r\n"}, CrLfCase{"\n\n", "\r\n\r\n"}, CrLfCase{"A\rB\r", "A\r\nB\r\n"},
+                    CrLfCase{"\r\r", "\r\n\r\n"}, CrLfCase{"a\0b\xff\x80"s, "a\0b\xff\x80\r\n"s},
                     // Breaks on either side of a 16-byte boundary.
                     CrLfCase{std::string(15, 'x') + "\r\n" + std::string(16, 'y'),
                              std::string(15, 'x') + "\r\n" + std::string(16, 'y') + "\r\n"},
                     CrLfCase{std::string(16, 'x') + "\n" + std::string(15, 'y') + "\r",
                              std::string(16, 'x') + "\r\n" + std::string(15, 'y') + "\r\n"},
-                    CrLfCase{std::string(31, 'x') + "\r" + "\n" + "z",
-                             std::string(31, 'x') + "\r\nz\r\n"},
+                    CrLfCase{std::string(31, 'x') + "\r" + "\n" + "z", std::string(31, 'x') + "\r\nz\r\n"},
                     // A pair split by a 64-byte boundary, and a CR or an LF
                     // alone on either side of one.
                     CrLfCase{std::string(63, 'x') + "\r\n" + std::string(63, 'y') + "\r\n",

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "files/FileLayer.h"
 #include "common/Error.h"
+#include "files/FileLayer.h"
 #include "support/OpenFiles.h"
 #include "support/TempDir.h"
 

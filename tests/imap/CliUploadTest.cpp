@@ -37,8 +37,8 @@ TEST(ImapUrlTest, TakesTheUrlApart) {
     const Case cases[] = {
         {"imaps://me@imap.example.com", true, "me", "imap.example.com", 993, ""},
         {"imaps://me@imap.example.com/", true, "me", "imap.example.com", 993, ""},
-        {"IMAPS://me%40gmail.com@imap.gmail.com:993/IncrediMail/", true, "me@gmail.com", "imap.gmail.com", 993,
-         "IncrediMail"},
+        {"IMAPS://me%40gmail.com@imap.gmail.com:993/IncrediMail/", true, "me@gmail.com", "imap.gmail.com",
+         993, "IncrediMail"},
         {"imaps://me@outlook.com@outlook.office365.com/Old%20mail/2009", true, "me@outlook.com",
          "outlook.office365.com", 993, "Old mail/2009"},
         {"imap://quill@127.0.0.1:10143/", false, "quill", "127.0.0.1", 10143, ""},
@@ -59,7 +59,8 @@ TEST(ImapUrlTest, TakesTheUrlApart) {
 
 TEST(ImapUrlTest, RefusesWithAReason) {
     const std::map<std::string, std::string> cases = {
-        {"imaps://me:secret@imap.example.com/", "The URL holds a password, which this program never takes from the command line"},
+        {"imaps://me:secret@imap.example.com/",
+         "The URL holds a password, which this program never takes from the command line"},
         {"imaps://me:@imap.example.com/", "The URL holds a password"},
         {"imap://me@imap.example.com/", "imap:// sends the password and the mail unencrypted"},
         {"imap://me@128.0.0.1/", "taken only for this computer's own addresses"},
@@ -120,7 +121,8 @@ TEST(ImapSecretsTest, WithoutAPasswordOrATerminalTheRunSaysWhereOneComesFrom) {
 TEST(ImapJournalPlaceTest, OneFilePerStoreAccountAndPrefixInLocalAppData) {
     TempDir dir;
     const ImapUrl url = ParseImapUrl("imaps://me@imap.example.com/Old");
-    const std::string path = DefaultJournalPath(dir / "store", url, Sources({{"LOCALAPPDATA", dir / "local"}}));
+    const std::string path =
+        DefaultJournalPath(dir / "store", url, Sources({{"LOCALAPPDATA", dir / "local"}}));
     EXPECT_EQ(path.rfind(dir / "local/quillbridge/me@imap.example.com-", 0), 0u) << path;
     EXPECT_TRUE(DirectoryExists(dir / "local/quillbridge"));
     EXPECT_THROW(DefaultJournalPath(dir / "store", url, Sources({})), Error);
@@ -160,7 +162,8 @@ protected:
     Child StartTool(const std::vector<std::string>& arguments, std::string secret = "") {
         int pipeEnds[2];
         EXPECT_EQ(::pipe(pipeEnds), 0);
-        const std::string password = "QUILLBRIDGE_IMAP_PASSWORD=" + (secret.empty() ? server.Password() : secret);
+        const std::string password =
+            "QUILLBRIDGE_IMAP_PASSWORD=" + (secret.empty() ? server.Password() : secret);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(pipeEnds[1], STDOUT_FILENO);
@@ -206,8 +209,15 @@ protected:
     }
 
     std::vector<std::string> Arguments() const {
-        return {"--events", "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--connections", "3",
-                storeDir, "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/Rescued"};
+        return {"--events",
+                "--journal",
+                journalPath,
+                "--imap-ca-file",
+                server.CaFile(),
+                "--connections",
+                "3",
+                storeDir,
+                "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/Rescued"};
     }
 };
 
@@ -240,7 +250,8 @@ TEST_F(CliUploadTest, ToolKilledInTheMiddleThenRunAgainLeavesEachMessageOnce) {
 TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUploadedIt) {
     builder.Container("{A}", "Inbox")
         .Message("{A}", "Plain", NumberedMessage(1))
-        .Message("{A}", "Without its picture", "Subject: Picture\r\n\r\n" + Placeholder("missing.png") + "\r\n");
+        .Message("{A}", "Without its picture",
+                 "Subject: Picture\r\n\r\n" + Placeholder("missing.png") + "\r\n");
     builder.Build();
     for (int run = 0; run < 2; ++run) {
         std::vector<std::string> arguments = Arguments();

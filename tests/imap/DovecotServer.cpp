@@ -73,10 +73,12 @@ DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move
         imapPort_ = FreePort();
         imapsPort_ = FreePort();
         WriteFile(dir_ / "oauth-port", std::to_string(FreePort()) + "\n");
-        std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) + " " +
-                              std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
-        if (!capabilities_.empty()) command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
-        if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot configure Dovecot: " + command);
+        std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) +
+                              " " + std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
+        if (!capabilities_.empty())
+            command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("cannot configure Dovecot: " + command);
         try {
             Start();
             return;
@@ -103,8 +105,8 @@ void DovecotServer::ServeOAuth() {
     if (pid < 0) throw std::runtime_error("cannot fork");
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::execlp(QUILLBRIDGE_OAUTH_TOKEN_CHECK, QUILLBRIDGE_OAUTH_TOKEN_CHECK, port.substr(0, port.find('\n')).c_str(),
-                 token.c_str(), static_cast<char*>(nullptr));
+        ::execlp(QUILLBRIDGE_OAUTH_TOKEN_CHECK, QUILLBRIDGE_OAUTH_TOKEN_CHECK,
+                 port.substr(0, port.find('\n')).c_str(), token.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     introspection_ = pid;
@@ -173,13 +175,14 @@ std::string DovecotServer::Log() const {
 }
 
 std::vector<DovecotServer::Folder> DovecotServer::ReadBack() const {
-    const std::string command = std::string(QUILLBRIDGE_MAILBOX_DUMP) + " 127.0.0.1 " + std::to_string(imapPort_) +
-                                " " + User() + " " + Quoted(PasswordFile());
+    const std::string command = std::string(QUILLBRIDGE_MAILBOX_DUMP) + " 127.0.0.1 " +
+                                std::to_string(imapPort_) + " " + User() + " " + Quoted(PasswordFile());
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
     std::string output;
     char buffer[65536];
-    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, read);
+    for (std::size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, read);
     if (::pclose(pipe) != 0) throw std::runtime_error("reading the account back failed: " + command);
 
     std::vector<Folder> folders;
@@ -207,7 +210,8 @@ std::vector<DovecotServer::Folder> DovecotServer::ReadBack() const {
     return folders;
 }
 
-const DovecotServer::Folder* DovecotServer::Find(const std::vector<Folder>& folders, const std::string& name) const {
+const DovecotServer::Folder* DovecotServer::Find(const std::vector<Folder>& folders,
+                                                 const std::string& name) const {
     for (const Folder& folder : folders) {
         if (folder.name == name) return &folder;
     }

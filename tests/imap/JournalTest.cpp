@@ -14,7 +14,10 @@ using test::TempDir;
 using test::WriteFile;
 
 const MessageKey kFirst{"In box", 1, 0x1234};
-const MessageKey kSecond{"Entw\xC3\xBC" "rfe", 2, 0xabcdef};
+const MessageKey kSecond{
+    "Entw\xC3\xBC"
+    "rfe",
+    2, 0xabcdef};
 const Fingerprint kPrint{120, 0x77};
 
 TEST(UploadJournalTest, RemembersAcrossOpeningsWhatWasSentAndStored) {

@@ -30,7 +30,8 @@ TEST_F(LoginTest, AWrongPasswordEndsTheRunBeforeAnythingIsStored) {
     imap::ImapAccount account = TlsAccount();
     account.password = "not-" + account.password;
     const std::string error = Upload(account);
-    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"), std::string::npos)
+    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"),
+              std::string::npos)
         << error;
     EXPECT_EQ(error.find(account.password), std::string::npos) << "the password is shown nowhere";
     EXPECT_EQ(Done(), 0);
@@ -45,7 +46,8 @@ TEST_F(LoginTest, AnOAuthTokenLogsInWithXoauth2AndAWrongOneIsRefused) {
     account.password.clear();
     account.oauth2Token = "not-" + server.OAuthToken();
     const std::string error = Upload(account);
-    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"), std::string::npos)
+    EXPECT_NE(error.find("The server localhost refused the login of quill: [AUTHENTICATIONFAILED]"),
+              std::string::npos)
         << error;
     EXPECT_EQ(error.find(account.oauth2Token), std::string::npos) << "the token is shown nowhere";
     ExpectReleased();
@@ -85,7 +87,8 @@ TEST_F(LoginTest, NoServerEndsTheRunWithWhereItWasLookedFor) {
     imap::ImapAccount account = PlainAccount();
     server.Kill();
     const std::string error = Upload(account);
-    EXPECT_NE(error.find("No connection to 127.0.0.1:" + std::to_string(server.ImapPort())), std::string::npos)
+    EXPECT_NE(error.find("No connection to 127.0.0.1:" + std::to_string(server.ImapPort())),
+              std::string::npos)
         << error;
     ExpectReleased();
 }

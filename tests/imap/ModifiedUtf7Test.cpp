@@ -20,8 +20,11 @@ const NamePair kPairs[] = {
     {"", ""},
     {"Tom & Jerry", "Tom &- Jerry"},
     {"&", "&-"},
-    {"~peter/mail/\xE5\x8F\xB0\xE5\x8C\x97/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "~peter/mail/&U,BTFw-/&ZeVnLIqe-"},
-    {"Entw\xC3\xBC" "rfe", "Entw&APw-rfe"},
+    {"~peter/mail/\xE5\x8F\xB0\xE5\x8C\x97/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+     "~peter/mail/&U,BTFw-/&ZeVnLIqe-"},
+    {"Entw\xC3\xBC"
+     "rfe",
+     "Entw&APw-rfe"},
     {"\xC3\xA9t\xC3\xA9", "&AOk-t&AOk-"},
     {"\xC3\xA4\xC3\xB6", "&AOQA9g-"},
     {"\xC3\xA4\xC3\xB6\xC3\xBC", "&AOQA9gD8-"},
@@ -53,15 +56,15 @@ TEST(ModifiedUtf7Test, RefusesWhatIsNotUtf8OrHoldsControls) {
 
 TEST(ModifiedUtf7Test, RefusesWhatNoServerMaySend) {
     const std::string notEncoded[] = {
-        "&AOk",       // no "-" at the end of the run
-        "&AO-",       // bits left over that are not zero-padding of a unit
-        "&AOl-",      // padding bits that are not zero
-        "&2D0-",      // a lone high surrogate
-        "&3OcAQQ-",   // a low surrogate first
-        "&AEE-",      // "A", which stands for itself
-        "&AAk-",      // a tab
-        "&AOk/-",     // "/" in place of ","
-        "\xC3\xA9",   // 8-bit bytes
+        "&AOk",      // no "-" at the end of the run
+        "&AO-",      // bits left over that are not zero-padding of a unit
+        "&AOl-",     // padding bits that are not zero
+        "&2D0-",     // a lone high surrogate
+        "&3OcAQQ-",  // a low surrogate first
+        "&AEE-",     // "A", which stands for itself
+        "&AAk-",     // a tab
+        "&AOk/-",    // "/" in place of ","
+        "\xC3\xA9",  // 8-bit bytes
         "a\tb",
     };
     for (const std::string& name : notEncoded) EXPECT_EQ(DecodeMailboxName(name), std::nullopt) << name;

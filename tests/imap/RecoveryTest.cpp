@@ -55,7 +55,8 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
     };
     const std::string error = Upload();
     EXPECT_NE(error.find("tries to connect again failed"), std::string::npos) << error;
-    EXPECT_NE(error.find("The journal \"" + journalPath + "\" records what was uploaded"), std::string::npos) << error;
+    EXPECT_NE(error.find("The journal \"" + journalPath + "\" records what was uploaded"), std::string::npos)
+        << error;
     EXPECT_GE(Done(), 60);
     EXPECT_LT(Done(), 300);
     ExpectReleased();

@@ -35,8 +35,8 @@ const Case kCases[] = {
      "CAPABILITY IMAP4rev1 LITERAL+", "Dovecot ready.", "", std::nullopt},
     {"Q7 OK [APPENDUID 1797821738 4:6] Append completed.\r\n", Response::Kind::Tagged, "Q7", "OK",
      "APPENDUID 1797821738 4:6", "Append completed.", "", std::nullopt},
-    {"Q8 no [LIMIT] Mail size is larger\r\n", Response::Kind::Tagged, "Q8", "NO", "LIMIT", "Mail size is larger", "",
-     std::nullopt},
+    {"Q8 no [LIMIT] Mail size is larger\r\n", Response::Kind::Tagged, "Q8", "NO", "LIMIT",
+     "Mail size is larger", "", std::nullopt},
     {"Q9 BAD Error in IMAP command\r\n", Response::Kind::Tagged, "Q9", "BAD", "", "Error in IMAP command", "",
      std::nullopt},
     {"+ Ready for literal data\r\n", Response::Kind::Continuation, "", "", "", "Ready for literal data", "",
@@ -48,15 +48,16 @@ const Case kCases[] = {
     {"* BYE Server shutting down.\r\n", Response::Kind::Untagged, "", "BYE", "", "Server shutting down.", "",
      std::nullopt},
     // A literal that holds a line end and what looks like a response.
-    {"* LIST (\\HasNoChildren) \"/\" {13}\r\nA\r\nQ1 OK x\r\n.\r\n", Response::Kind::Untagged, "", "", "", "LIST",
-     "(\\HasNoChildren) \"/\" {13}\r\nA\r\nQ1 OK x\r\n.", std::nullopt},
+    {"* LIST (\\HasNoChildren) \"/\" {13}\r\nA\r\nQ1 OK x\r\n.\r\n", Response::Kind::Untagged, "", "", "",
+     "LIST", "(\\HasNoChildren) \"/\" {13}\r\nA\r\nQ1 OK x\r\n.", std::nullopt},
     // A line end of LF alone, as some servers send.
     {"Q2 OK done\n", Response::Kind::Tagged, "Q2", "OK", "", "done", "", std::nullopt},
 };
 
 TEST(ResponseReaderTest, ReadsEachKindInAnyPieces) {
     for (const Case& expected : kCases) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, expected.bytes.size()}) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, expected.bytes.size()}) {
             const std::vector<Response> responses = ReadAll(expected.bytes, piece);
             ASSERT_EQ(responses.size(), 1u) << expected.bytes << " in pieces of " << piece;
             const Response& got = responses[0];
@@ -110,7 +111,8 @@ TEST(ResponseReaderTest, RefusesWhatIsNotImapOrTooLong) {
 }
 
 TEST(ImapValuesTest, ParsesAtomsStringsListsAndLiterals) {
-    const std::vector<Value> values = ParseValues("(\\HasNoChildren \\Sent) \"/\" \"a \\\"b\\\\\" NIL {3}\r\nx y BODY[HEADER.FIELDS (DATE)] 42");
+    const std::vector<Value> values = ParseValues(
+        "(\\HasNoChildren \\Sent) \"/\" \"a \\\"b\\\\\" NIL {3}\r\nx y BODY[HEADER.FIELDS (DATE)] 42");
     ASSERT_EQ(values.size(), 7u);
     EXPECT_EQ(values[0].type, Value::Type::List);
     ASSERT_EQ(values[0].items.size(), 2u);
@@ -126,8 +128,14 @@ TEST(ImapValuesTest, ParsesAtomsStringsListsAndLiterals) {
 
 TEST(ImapValuesTest, RefusesDataThatDoesNotParse) {
     const std::string bad[] = {
-        "(a b",        "a)",          "\"open",   "{5}\r\nab", "{x}\r\nab", "{3}ab",
-        "a\r\nb",      "[never",
+        "(a b",
+        "a)",
+        "\"open",
+        "{5}\r\nab",
+        "{x}\r\nab",
+        "{3}ab",
+        "a\r\nb",
+        "[never",
         std::string(40, '(') + std::string(40, ')'),  // deeper than any server nests
     };
     for (const std::string& data : bad) EXPECT_THROW(ParseValues(data), Error) << data;

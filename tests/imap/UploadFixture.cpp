@@ -84,7 +84,8 @@ std::string NumberedMessage(int n, std::size_t size, const std::string& date) {
     if (!date.empty()) text += "Date: " + date + "\r\n";
     text += "\r\nThis is message " + std::to_string(n) + ".\r\n";
     while (text.size() + 2 < size) {
-        const std::string line = "line " + std::to_string(text.size()) + " of message " + std::to_string(n) + "\r\n";
+        const std::string line =
+            "line " + std::to_string(text.size()) + " of message " + std::to_string(n) + "\r\n";
         text += line.substr(0, std::min(line.size(), size - 2 - text.size()));
     }
     return text + "\r\n";

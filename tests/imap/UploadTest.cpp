@@ -18,8 +18,8 @@ std::int64_t InstantOf(const std::string& date) {
     std::tm parts{};
     char month[4] = {};
     int zone = 0;
-    if (std::sscanf(date.c_str(), "%d-%3s-%d %d:%d:%d %d", &parts.tm_mday, month, &parts.tm_year, &parts.tm_hour,
-                    &parts.tm_min, &parts.tm_sec, &zone) != 7) {
+    if (std::sscanf(date.c_str(), "%d-%3s-%d %d:%d:%d %d", &parts.tm_mday, month, &parts.tm_year,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone) != 7) {
         return -1;
     }
     const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -46,14 +46,19 @@ protected:
     imap::ImapAccount Account() const { return GetParam().tls ? TlsAccount() : PlainAccount(); }
 };
 
-const std::string kDated = "Subject: Dated\r\nDate: Tue, 5 Mar 2024 13:45:07 +0100\r\nMessage-ID: <d@q.test>\r\n"
-                           "\r\nBody\r\n";
+const std::string kDated =
+    "Subject: Dated\r\nDate: Tue, 5 Mar 2024 13:45:07 +0100\r\nMessage-ID: <d@q.test>\r\n"
+    "\r\nBody\r\n";
 const std::string kUndated = "Subject: Undated\nMessage-ID: <u@q.test>\n\nLF line ends\n";
 
 TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
     std::vector<std::string> inbox;
     for (int n = 1; n <= 30; ++n) inbox.push_back(NumberedMessage(n, 300 + static_cast<std::size_t>(n) * 97));
-    builder.Container("{A}", "Inbox").Container("{B}", "Entw\xC3\xBC" "rfe").Container("{C}", "Tom & Jerry");
+    builder.Container("{A}", "Inbox")
+        .Container("{B}",
+                   "Entw\xC3\xBC"
+                   "rfe")
+        .Container("{C}", "Tom & Jerry");
     for (const std::string& text : inbox) builder.Message("{A}", "numbered", text);
     builder.Message("{B}", "Dated", kDated).Message("{B}", "Undated", kUndated);
     // "%" is a wildcard to LIST: "Sale 50%" must not be taken for made
@@ -61,7 +66,8 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
     builder.Container("{D}", "Sale 50 off").Container("{E}", "Sale 50%");
     builder.Message("{D}", "Off", NumberedMessage(40)).Message("{E}", "Percent", NumberedMessage(41));
     builder.Attachment("picture.png", std::string("\x89PNG\r\n\x1a\n", 8))
-        .Message("{C}", "With attachment", "Subject: With attachment\r\n\r\n" + Placeholder("picture.png") + "\r\n");
+        .Message("{C}", "With attachment",
+                 "Subject: With attachment\r\n\r\n" + Placeholder("picture.png") + "\r\n");
     builder.Build();
     options.prefix = "Old mail/IncrediMail";
     options.connections = 2;
@@ -118,7 +124,8 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     constexpr int kCount = 60;
     const auto sizeOf = [](int n) { return n == 3 ? (std::size_t{6} << 20) : std::size_t{110000}; };
     builder.Container("{A}", "Inbox");
-    for (int n = 1; n <= kCount; ++n) builder.Message("{A}", "Message " + std::to_string(n), NumberedMessage(n, sizeOf(n)));
+    for (int n = 1; n <= kCount; ++n)
+        builder.Message("{A}", "Message " + std::to_string(n), NumberedMessage(n, sizeOf(n)));
     builder.Build();
 
     EXPECT_EQ(Upload(Account()), "");
@@ -128,7 +135,8 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     const std::string refusal = std::string(GetParam().capabilities).find("APPENDLIMIT") == std::string::npos
                                     ? "The server refused the message: [LIMIT]"
                                     : "The message is larger than the server takes (2000000 bytes)";
-    EXPECT_NE(errors[0].find("Error with Message :Message 3, in Mailbox : Inbox, Error : " + refusal), std::string::npos)
+    EXPECT_NE(errors[0].find("Error with Message :Message 3, in Mailbox : Inbox, Error : " + refusal),
+              std::string::npos)
         << errors[0];
     ExpectReleased();
 
@@ -138,13 +146,15 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
         if (n != 3) expected.push_back(AsAppended(NumberedMessage(n, sizeOf(n))));
     }
     std::string order;
-    for (const std::string& bytes : BytesOf(*server.Find(folders, "INBOX"))) order += bytes.substr(17, 3) + " ";
+    for (const std::string& bytes : BytesOf(*server.Find(folders, "INBOX")))
+        order += bytes.substr(17, 3) + " ";
     EXPECT_TRUE(BytesOf(*server.Find(folders, "INBOX")) == expected) << "the others, in order: " << order;
 }
 
 TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
     builder.Container("{A}", "Inbox").Container("{B}", "Sent");
-    for (int n = 1; n <= 5; ++n) builder.Message("{A}", "In", NumberedMessage(n)).Message("{B}", "Out", NumberedMessage(100 + n));
+    for (int n = 1; n <= 5; ++n)
+        builder.Message("{A}", "In", NumberedMessage(n)).Message("{B}", "Out", NumberedMessage(100 + n));
     builder.Build();
     EXPECT_EQ(Upload(Account()), "");
     EXPECT_EQ(Done(), 10);
@@ -169,13 +179,13 @@ TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
     EXPECT_EQ(BytesOf(*server.Find(folders, "Sent")), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, UploadTest,
-                         testing::Values(Server{"Dovecot", "", true},
-                                         Server{"LiteralPlus", "IMAP4rev1 LITERAL+ UIDPLUS", true},
-                                         // As Gmail: small literals unasked, a limit told beforehand.
-                                         Server{"LiteralMinus", "IMAP4rev1 LITERAL- UIDPLUS APPENDLIMIT=2000000", true},
-                                         Server{"Plain", "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE", false}),
-                         [](const testing::TestParamInfo<Server>& server) { return std::string(server.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UploadTest,
+    testing::Values(Server{"Dovecot", "", true}, Server{"LiteralPlus", "IMAP4rev1 LITERAL+ UIDPLUS", true},
+                    // As Gmail: small literals unasked, a limit told beforehand.
+                    Server{"LiteralMinus", "IMAP4rev1 LITERAL- UIDPLUS APPENDLIMIT=2000000", true},
+                    Server{"Plain", "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE", false}),
+    [](const testing::TestParamInfo<Server>& server) { return std::string(server.param.name); });
 
 }  // namespace
 }  // namespace qb::test

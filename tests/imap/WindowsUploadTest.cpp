@@ -26,7 +26,9 @@
 namespace qb::test {
 namespace {
 
-std::string ServerFile(const std::string& name) { return ReadFile(std::string(QUILLBRIDGE_WINE_DOVECOT_DIR) + "\\" + name); }
+std::string ServerFile(const std::string& name) {
+    return ReadFile(std::string(QUILLBRIDGE_WINE_DOVECOT_DIR) + "\\" + name);
+}
 
 imap::ImapAccount Account() {
     imap::ImapAccount account;
@@ -63,7 +65,10 @@ std::vector<std::string> ReadFolder(const std::string& folder, std::vector<std::
 class WindowsUploadTest : public testing::Test, protected StoreDirs {
 protected:
     WindowsUploadTest() {
-        builder.Container("{A}", "Inbox").Container("{B}", "Entw\xC3\xBC" "rfe");
+        builder.Container("{A}", "Inbox")
+            .Container("{B}",
+                       "Entw\xC3\xBC"
+                       "rfe");
         for (int n = 1; n <= 20; ++n) {
             inbox.push_back("Subject: Message " + std::to_string(n) + "\nMessage-ID: <w" + std::to_string(n) +
                             "@q.test>\n\n" + std::string(static_cast<std::size_t>(n) * 500, 'x') + "\n");
@@ -92,7 +97,8 @@ TEST_F(WindowsUploadTest, TheConsoleToolUploadsAndARunAgainAddsNothing) {
     const imap::ImapAccount account = Account();
     SetEnvironmentVariableW(L"QUILLBRIDGE_IMAP_PASSWORD",
                             std::wstring(account.password.begin(), account.password.end()).c_str());
-    const std::string url = "imap://quill@127.0.0.1:" + std::to_string(account.endpoint.port) + "/" + Prefix();
+    const std::string url =
+        "imap://quill@127.0.0.1:" + std::to_string(account.endpoint.port) + "/" + Prefix();
     const std::vector<std::string> arguments{"-q", "--journal", dir / "journal", storeDir, url};
     for (int run = 0; run < 2; ++run) {
         const ProgramResult result = RunProgram(SiblingProgram("quillbridge-cli.exe"), arguments);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "run/ConvertStore.h"
-#include "files/PathNames.h"
 #include "common/Error.h"
+#include "files/PathNames.h"
+#include "run/ConvertStore.h"
 #include "support/OpenFiles.h"
-#include "support/RunFixture.h"
 #include "support/RecordingView.h"
+#include "support/RunFixture.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
 #ifdef _WIN32
@@ -58,11 +58,11 @@ TEST_F(ConvertStoreTest, WritesEveryMessageAndReportsInOrder) {
         .Message("{2}", "c", "Subject: c\r\rthird\r")
         .Build();
     Convert();
-    EXPECT_THAT(view.calls,
-                ElementsAre("ShowVersion 5.1", "ShowProgress 0 3 0/3", "ShowMailbox Inbox", "ShowSubject a",
-                            "ShowProgress 1 3 1/3", "PumpEvents", "ShowSubject b", "ShowProgress 2 3 2/3",
-                            "PumpEvents", "ShowMailbox Sent", "ShowSubject c", "ShowProgress 3 3 3/3",
-                            "PumpEvents"));
+    EXPECT_THAT(
+        view.calls,
+        ElementsAre("ShowVersion 5.1", "ShowProgress 0 3 0/3", "ShowMailbox Inbox", "ShowSubject a",
+                    "ShowProgress 1 3 1/3", "PumpEvents", "ShowSubject b", "ShowProgress 2 3 2/3",
+                    "PumpEvents", "ShowMailbox Sent", "ShowSubject c", "ShowProgress 3 3 3/3", "PumpEvents"));
     EXPECT_EQ(Eml("Inbox/1.eml"), "Subject: a\r\n\r\nfirst\r\n");
     EXPECT_EQ(Eml("Inbox/2.eml"), "Subject: b\r\n\r\nsecond\r\n");
     EXPECT_EQ(Eml("Sent/1.eml"), "Subject: c\r\n\r\nthird\r\n");
@@ -167,8 +167,8 @@ TEST_F(ConvertStoreTest, MailboxFileThatIsADirectoryCannotBeOpened) {
 
 TEST_F(ConvertStoreTest, UnreadableMessagesGiveLinesAndTakeNoNumber) {
     builder.Container("1", "Inbox");
-    builder.Message("1", "one", "first");      // 0..5
-    builder.Row("1", 3, 10, "past the end");   // runs past the end of the file
+    builder.Message("1", "one", "first");     // 0..5
+    builder.Row("1", 3, 10, "past the end");  // runs past the end of the file
     builder.Row("1", 4, -1, "negative size");
     builder.Row("1", 5, 0, "empty");           // counts, as an empty file
     builder.Row("1", 6, 1, "beyond the end");  // begins past the end
@@ -201,9 +201,10 @@ TEST_F(ConvertStoreTest, NegativePositionEndsTheRunWithTheNotice) {
     Convert();
     const Calls notices = view.Only("ShowErrorNotice");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0],
-              "ShowErrorNotice Error reading input File : Inbox, FileSize : 5, FilePos : 0, LastErrorcode : " +
-                  std::to_string(kNegativeSeekCode) + ", Before Read Pos : 0");
+    EXPECT_EQ(
+        notices[0],
+        "ShowErrorNotice Error reading input File : Inbox, FileSize : 5, FilePos : 0, LastErrorcode : " +
+            std::to_string(kNegativeSeekCode) + ", Before Read Pos : 0");
     EXPECT_EQ(view.calls.back(), notices[0]);  // no row after it, no stop notice
     EXPECT_EQ(EmlCount(), 0);
     ExpectReleased();
@@ -224,7 +225,8 @@ TEST_F(ConvertStoreTest, MailboxThatComesBackIsOpenedAgainAndNumberedFromOne) {
     builder.Message("1", "a", "A1").Message("1", "a", "A2").Message("2", "s", "S").Message("3", "b", "B");
     builder.Build();
     Convert();
-    EXPECT_THAT(view.Only("ShowMailbox"), ElementsAre("ShowMailbox Inbox", "ShowMailbox Sent", "ShowMailbox Inbox"));
+    EXPECT_THAT(view.Only("ShowMailbox"),
+                ElementsAre("ShowMailbox Inbox", "ShowMailbox Sent", "ShowMailbox Inbox"));
     EXPECT_EQ(Eml("Inbox/1.eml"), "B\r\n");  // replaced by the later mailbox's first message
     EXPECT_EQ(Eml("Inbox/2.eml"), "A2\r\n");
 }
@@ -302,7 +304,9 @@ TEST_F(ConvertStoreTest, MailboxNamesThatWouldLeaveTheDirectoriesAreRefused) {
 TEST_F(ConvertStoreTest, RunIsNeverStartedInsideARun) {
     builder.Container("1", "Inbox").Message("1", "a", "A").Message("1", "b", "B").Build();
     RecordingView inner;
-    view.onPumpEvents = [&] { ConvertStore(storeDir, outDir, inner, store, state, std::chrono::milliseconds(0)); };
+    view.onPumpEvents = [&] {
+        ConvertStore(storeDir, outDir, inner, store, state, std::chrono::milliseconds(0));
+    };
     Convert();
     EXPECT_TRUE(inner.calls.empty());
     EXPECT_EQ(view.Only("ShowProgress").back(), "ShowProgress 2 2 2/2");

@@ -231,7 +231,10 @@ TEST_F(StoreQueryTest, ContainerQueryWithoutParameterValueFindsNothing) {
 }
 
 TEST_F(StoreQueryTest, TextIdFindsItsContainerInAnIntegerColumn) {
-    StoreBuilder(dir.path()).ContainersSchema("ContainerID INTEGER, FileName TEXT").Container("42", "Inbox").Build();
+    StoreBuilder(dir.path())
+        .ContainersSchema("ContainerID INTEGER, FileName TEXT")
+        .Container("42", "Inbox")
+        .Build();
     store.sqlIncrMDB.Connect(DbPath());
     store.qryContainers.SetParamText("C_ID", "42");
     store.qryContainers.Open();

@@ -18,7 +18,8 @@ public:
 
     void ShowVersion(const std::string& text) override { calls.push_back("ShowVersion " + text); }
     void ShowProgress(std::int32_t done, std::int32_t total, const std::string& counterText) override {
-        calls.push_back("ShowProgress " + std::to_string(done) + " " + std::to_string(total) + " " + counterText);
+        calls.push_back("ShowProgress " + std::to_string(done) + " " + std::to_string(total) + " " +
+                        counterText);
     }
     void ShowMailbox(const std::string& name) override { calls.push_back("ShowMailbox " + name); }
     void ShowSubject(const std::string& text) override { calls.push_back("ShowSubject " + text); }

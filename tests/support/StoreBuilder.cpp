@@ -35,8 +35,7 @@ struct Db {
         }
         int index = 1;
         for (const std::string& text : texts) {
-            sqlite3_bind_text64(statement, index++, text.data(), text.size(), SQLITE_TRANSIENT,
-                                SQLITE_UTF8);
+            sqlite3_bind_text64(statement, index++, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         for (std::int64_t value : integers) sqlite3_bind_int64(statement, index++, value);
         const int rc = sqlite3_step(statement);
@@ -51,8 +50,9 @@ void ExecSql(const std::string& path, const std::string& sql) { Db(path).Exec(sq
 
 StoreBuilder::StoreBuilder(std::string directory)
     : directory_(std::move(directory)),
-      headersSchema_("HeaderID INTEGER PRIMARY KEY, ContainerID TEXT, MsgPos INTEGER, "
-                     "LightMsgSize INTEGER, Subject TEXT"),
+      headersSchema_(
+          "HeaderID INTEGER PRIMARY KEY, ContainerID TEXT, MsgPos INTEGER, "
+          "LightMsgSize INTEGER, Subject TEXT"),
       containersSchema_("ContainerID TEXT, FileName TEXT") {}
 
 StoreBuilder& StoreBuilder::HeadersSchema(std::string columns) {

@@ -31,8 +31,7 @@ public:
     // Appends `bytes` to the mailbox file of `fileName` and adds its row.
     StoreBuilder& Message(std::string containerId, std::string subject, std::string bytes);
     // A row only, pointing wherever the test wants.
-    StoreBuilder& Row(std::string containerId, std::int64_t msgPos, std::int64_t size,
-                      std::string subject);
+    StoreBuilder& Row(std::string containerId, std::int64_t msgPos, std::int64_t size, std::string subject);
     // Bytes put into a mailbox file without a row.
     StoreBuilder& MailboxBytes(std::string fileName, std::string bytes);
     StoreBuilder& Attachment(std::string name, std::string bytes);

@@ -7,8 +7,8 @@ namespace qb {
 
 // Exit statuses of quillbridge-cli.
 enum ExitStatus : int {
-    kExitClean = 0,        // no error line, notice or failure
-    kExitErrorLines = 1,   // ended normally, with error lines
+    kExitClean = 0,       // no error line, notice or failure
+    kExitErrorLines = 1,  // ended normally, with error lines
     kExitUsage = 2,
     kExitRunEnded = 3,     // an error or the error notice ended the run
     kExitSignalled = 130,  // a stop signal stopped the run

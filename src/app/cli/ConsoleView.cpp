@@ -15,11 +15,20 @@ std::string EventEscaped(const std::string& text) {
     escaped.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '\\': escaped += "\\\\"; break;
-            case '\r': escaped += "\\r"; break;
-            case '\n': escaped += "\\n"; break;
-            case '\t': escaped += "\\t"; break;
-            default: escaped += c;
+            case '\\':
+                escaped += "\\\\";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -87,8 +96,8 @@ void ConsoleView::ShowFailure(const std::string& text) {
 
 void ConsoleView::ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination) {
     const std::int32_t errors = errorLines_ + failures_;
-    ErrLine("Written " + std::to_string(written) + " of " + std::to_string(total) + " messages to " + destination +
-            ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
+    ErrLine("Written " + std::to_string(written) + " of " + std::to_string(total) + " messages to " +
+            destination + ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
 }
 
 void ConsoleView::DrawProgress(bool force) {

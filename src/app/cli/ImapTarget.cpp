@@ -2,7 +2,6 @@
 #include "cli/ImapTarget.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +36,12 @@ std::string PercentDecoded(std::string_view text, const std::string& what) {
             if (c >= 'A' && c <= 'F') return c - 'A' + 10;
             return -1;
         };
-        if (at + 2 >= text.size()) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+        if (at + 2 >= text.size())
+            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
         const int high = hex(text[at + 1]);
         const int low = hex(text[at + 2]);
-        if (high < 0 || low < 0) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+        if (high < 0 || low < 0)
+            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
         out += static_cast<char>(high * 16 + low);
         at += 2;
     }
@@ -100,8 +101,8 @@ std::string JournalIdentity(const std::string& storeDirectory, const ImapUrl& ur
 std::string FileNameOf(const std::string& text) {
     std::string name;
     for (const char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-' || c == '_' || c == '@';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_' || c == '@';
         name += plain ? c : '_';
     }
     return name.substr(0, 80);
@@ -143,9 +144,10 @@ ImapUrl ParseImapUrl(const std::string& url) {
     }
     const std::string userinfo = authority.substr(0, at);
     if (userinfo.find(':') != std::string::npos) {
-        throw Error("The URL holds a password, which this program never takes from the command line: other users "
-                    "of the computer can see it there, and the shell keeps it in its history. Leave it out of the "
-                    "URL; set QUILLBRIDGE_IMAP_PASSWORD, or the program asks for it");
+        throw Error(
+            "The URL holds a password, which this program never takes from the command line: other users "
+            "of the computer can see it there, and the shell keeps it in its history. Leave it out of the "
+            "URL; set QUILLBRIDGE_IMAP_PASSWORD, or the program asks for it");
     }
     parsed.user = PercentDecoded(userinfo, "user");
 
@@ -173,9 +175,10 @@ ImapUrl ParseImapUrl(const std::string& url) {
         parsed.port = std::stoi(portText);
     }
     if (!parsed.tls && !IsLoopback(parsed.host)) {
-        throw Error("imap:// sends the password and the mail unencrypted, so it is taken only for this computer's "
-                    "own addresses (localhost, 127.0.0.1, ::1): use imaps://" + parsed.user + "@" + parsed.host +
-                    "/ for " + parsed.host);
+        throw Error(
+            "imap:// sends the password and the mail unencrypted, so it is taken only for this computer's "
+            "own addresses (localhost, 127.0.0.1, ::1): use imaps://" +
+            parsed.user + "@" + parsed.host + "/ for " + parsed.host);
     }
     if (pathStart != std::string::npos) {
         std::string prefix = PercentDecoded(rest.substr(pathStart + 1), "folder");
@@ -224,15 +227,18 @@ SecretSources SystemSecretSources() {
     return sources;
 }
 
-std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url, const SecretSources& sources) {
+std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
+                               const SecretSources& sources) {
     const char separator = kDirectorySeparator;
 #ifdef _WIN32
     const std::optional<std::string> base = sources.environment("LOCALAPPDATA");
-    if (!base || base->empty()) throw Error("No folder for the journal (LOCALAPPDATA is not set): give --journal");
+    if (!base || base->empty())
+        throw Error("No folder for the journal (LOCALAPPDATA is not set): give --journal");
     const std::string folder = *base + separator + "quillbridge";
 #else
     std::string folder;
-    if (const std::optional<std::string> state = sources.environment("XDG_STATE_HOME"); state && !state->empty()) {
+    if (const std::optional<std::string> state = sources.environment("XDG_STATE_HOME");
+        state && !state->empty()) {
         folder = *state + separator + "quillbridge";
     } else if (const std::optional<std::string> home = sources.environment("HOME"); home && !home->empty()) {
         folder = *home + separator + ".local" + separator + "state" + separator + "quillbridge";
@@ -266,7 +272,8 @@ void UploadToImap(const std::string& storeDirectory, const std::string& url, con
         account.password = std::move(*asked);
     } else {
         throw Error(std::string("No password for ") + parsed.user + "@" + parsed.host + ": set " +
-                    kPasswordVariable + " (or " + kTokenVariable + "), or run the program on a terminal, "
+                    kPasswordVariable + " (or " + kTokenVariable +
+                    "), or run the program on a terminal, "
                     "which asks for it");
     }
 

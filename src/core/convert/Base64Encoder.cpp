@@ -44,15 +44,16 @@ inline void EncodeTriple(const unsigned char* in, char* out) {
 // to each value the offset of its range in the alphabet. Reads 16 bytes for
 // every 12 it encodes, so it stops while 16 are left.
 __attribute__((target("ssse3"))) std::size_t EncodeTriplesSsse3(const unsigned char* in, std::size_t count,
-                                                                 char* out) {
+                                                                char* out) {
     const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
     const __m128i firstAndThird = _mm_set1_epi32(0x0fc0fc00);
     const __m128i firstAndThirdShift = _mm_set1_epi32(0x04000040);
     const __m128i secondAndFourth = _mm_set1_epi32(0x003f03f0);
     const __m128i secondAndFourthShift = _mm_set1_epi32(0x01000010);
     // Offsets of the ranges A-Z, a-z, 0-9 (ten entries), + and /.
-    const __m128i offsets = _mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                          '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 0, 0);
+    const __m128i offsets =
+        _mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 0, 0);
     std::size_t used = 0;
     for (; count - used >= 16; used += 12, out += 16) {
         const __m128i bytes =
@@ -64,7 +65,8 @@ __attribute__((target("ssse3"))) std::size_t EncodeTriplesSsse3(const unsigned c
         // 12 for 62 and 13 for 63.
         __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
         range = _mm_sub_epi8(range, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range)));
     }
     return used;
 }

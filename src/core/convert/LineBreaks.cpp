@@ -19,7 +19,8 @@ const char* FindLineBreak(const char* p, const char* end) {
     const __m128i lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     }
 #endif
@@ -46,8 +47,8 @@ struct LoneCount {
 
 // The positions from j on, 32 at a time while 32 bytes are left; returns the
 // first position not counted.
-__attribute__((target("avx2"))) std::size_t CountAvx2(const char* p, std::size_t n, std::size_t j, char watched,
-                                                      LoneCount& count) {
+__attribute__((target("avx2"))) std::size_t CountAvx2(const char* p, std::size_t n, std::size_t j,
+                                                      char watched, LoneCount& count) {
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i mark = _mm256_set1_epi8(watched);
@@ -59,7 +60,8 @@ __attribute__((target("avx2"))) std::size_t CountAvx2(const char* p, std::size_t
         for (int round = 0; round < 255 && n - j >= 32; ++round, j += 32) {
             const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
             const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
-            lanes = _mm256_sub_epi8(lanes, _mm256_xor_si256(_mm256_cmpeq_epi8(at, lf), _mm256_cmpeq_epi8(before, cr)));
+            lanes = _mm256_sub_epi8(
+                lanes, _mm256_xor_si256(_mm256_cmpeq_epi8(at, lf), _mm256_cmpeq_epi8(before, cr)));
             seen = _mm256_or_si256(seen, _mm256_cmpeq_epi8(at, mark));
         }
         const __m256i sums = _mm256_sad_epu8(lanes, zero);

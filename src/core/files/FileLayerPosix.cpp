@@ -4,10 +4,10 @@
 #include <malloc.h>
 #endif
 #include <fcntl.h>
-#include <sys/file.h>
-#include <termios.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,7 +123,8 @@ std::string LockedFile::ReadAll() {
 
 bool LockedFile::CutTo(std::int64_t size) noexcept {
     const int fd = handle_.get().get();
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+           ::lseek(fd, static_cast<off_t>(size), SEEK_SET) >= 0;
 }
 
 void LockedFile::Append(std::string_view bytes) {

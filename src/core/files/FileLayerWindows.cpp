@@ -166,8 +166,9 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 }
 
 std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt) {
-    const FileHandle input = Owned(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    const FileHandle input =
+        Owned(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, 0, nullptr));
     if (!input) return std::nullopt;
     DWORD mode = 0;
     if (!GetConsoleMode(input.get(), &mode)) return std::nullopt;
@@ -190,8 +191,8 @@ std::optional<LockedFile> LockedFile::Open(const std::string& path, Opening& how
     const auto wide = WidePath(path);
     if (!wide) return std::nullopt;
     // No sharing: nobody else can open it while it is held.
-    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
         if (GetLastError() == ERROR_SHARING_VIOLATION) how = Opening::InUse;
         return std::nullopt;
@@ -201,7 +202,8 @@ std::optional<LockedFile> LockedFile::Open(const std::string& path, Opening& how
 }
 
 std::string LockedFile::ReadAll() {
-    if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) throw Error("Stream read error");
+    if (!SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+        throw Error("Stream read error");
     std::string content;
     char buffer[64 * 1024];
     for (;;) {

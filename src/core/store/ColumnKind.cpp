@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/ColumnKind.h"
 
-#include "common/AsciiCase.h"
-
 #include <array>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "common/AsciiCase.h"
 
 namespace qb {
 namespace {
@@ -66,8 +66,7 @@ std::optional<int> WholeNumber(std::string_view text, int cap) {
 }
 
 // The one or two numbers between the first "(" and the ")" after it.
-std::pair<std::optional<int>, std::optional<int>> ParenthesisedNumbers(std::string_view type,
-                                                                       int cap) {
+std::pair<std::optional<int>, std::optional<int>> ParenthesisedNumbers(std::string_view type, int cap) {
     const auto open = type.find('(');
     if (open == std::string_view::npos) return {};
     const auto close = type.find(')', open + 1);
@@ -75,8 +74,7 @@ std::pair<std::optional<int>, std::optional<int>> ParenthesisedNumbers(std::stri
     const std::string_view inside = type.substr(open + 1, close - open - 1);
     const auto comma = inside.find(',');
     if (comma == std::string_view::npos) return {WholeNumber(inside, cap), std::nullopt};
-    return {WholeNumber(inside.substr(0, comma), cap),
-            WholeNumber(inside.substr(comma + 1), cap)};
+    return {WholeNumber(inside.substr(0, comma), cap), WholeNumber(inside.substr(comma + 1), cap)};
 }
 
 int TextSize(std::string_view type) {
@@ -96,11 +94,15 @@ ColumnKind DecimalKind(std::string_view type) {
 
 ColumnKind KindFromStorage(StorageClass storage) {
     switch (storage) {
-        case StorageClass::Integer: return ColumnKind::LargeInteger;
-        case StorageClass::Float: return ColumnKind::Float;
-        case StorageClass::Blob: return ColumnKind::Bytes;
+        case StorageClass::Integer:
+            return ColumnKind::LargeInteger;
+        case StorageClass::Float:
+            return ColumnKind::Float;
+        case StorageClass::Blob:
+            return ColumnKind::Bytes;
         case StorageClass::Text:
-        case StorageClass::Null: break;
+        case StorageClass::Null:
+            break;
     }
     return ColumnKind::ShortText;
 }

@@ -8,10 +8,10 @@ namespace qb {
 
 // How the values of a result column are taken from SQLite and read back.
 enum class ColumnKind {
-    Integer,        // 32-bit signed
-    LargeInteger,   // 64-bit signed
-    Word,           // 16-bit unsigned
-    SmallInteger,   // 16-bit signed
+    Integer,       // 32-bit signed
+    LargeInteger,  // 64-bit signed
+    Word,          // 16-bit unsigned
+    SmallInteger,  // 16-bit signed
     Boolean,
     Float,
     DateTime,

@@ -86,8 +86,7 @@ double DateDays(std::string_view text) {
     const int year = PartNumber(TakePart(text, '-'));
     const int month = PartNumber(TakePart(text, '-'));
     const int day = PartNumber(text);
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month)) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
         throw Error(std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day) +
                     " is not a valid date specification");
     }
@@ -100,9 +99,8 @@ double TimeFraction(std::string_view text) {
     const int seconds = PartNumber(TakePart(text, '.'));
     const int ms = Milliseconds(text);
     if (hours > 23 || minutes > 59 || seconds > 59) {
-        throw Error(std::to_string(hours) + ":" + std::to_string(minutes) + ":" +
-                    std::to_string(seconds) + "." + std::to_string(ms) +
-                    " is not a valid time specification");
+        throw Error(std::to_string(hours) + ":" + std::to_string(minutes) + ":" + std::to_string(seconds) +
+                    "." + std::to_string(ms) + " is not a valid time specification");
     }
     const std::int64_t total = ((hours * 60LL + minutes) * 60 + seconds) * 1000 + ms;
     return static_cast<double>(total) / kMsPerDay;

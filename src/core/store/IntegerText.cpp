@@ -16,10 +16,17 @@ int TakeBaseMark(std::string_view& text) {
     switch (text.front()) {
         case '$':
         case 'x':
-        case 'X': text.remove_prefix(1); return 16;
-        case '%': text.remove_prefix(1); return 2;
-        case '&': text.remove_prefix(1); return 8;
-        default: break;
+        case 'X':
+            text.remove_prefix(1);
+            return 16;
+        case '%':
+            text.remove_prefix(1);
+            return 2;
+        case '&':
+            text.remove_prefix(1);
+            return 8;
+        default:
+            break;
     }
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -40,8 +47,7 @@ std::optional<std::int32_t> ParseIntegerText(std::string_view text) {
     const int base = TakeBaseMark(text);
     if (text.empty()) return std::nullopt;
 
-    const std::uint64_t limit =
-        base != 10 ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
+    const std::uint64_t limit = base != 10 ? 0xFFFFFFFFull : (negative ? 2147483648ull : 2147483647ull);
     std::uint64_t magnitude = 0;
     for (char c : text) {
         const int digit = DigitValue(c);

@@ -12,9 +12,7 @@ namespace {
 constexpr std::int64_t kFixedScale = 10000;
 constexpr double kTwoTo32 = 4294967296.0;
 
-std::int32_t Low32(std::uint64_t bits) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-}
+std::int32_t Low32(std::uint64_t bits) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); }
 
 // Halves-to-even division of a count of ten-thousandths into whole units.
 std::int64_t RoundFixed(std::int64_t tenThousandths) {
@@ -32,7 +30,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct DecimalParts {
     bool negative = false;
-    std::string digits;  // all significant digits, no decimal point
+    std::string digits;     // all significant digits, no decimal point
     long long pointAt = 0;  // how many of `digits` stand before the point
 };
 

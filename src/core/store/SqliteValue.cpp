@@ -53,24 +53,36 @@ double PointInTime(sqlite3_stmt* statement, int index) {
 Value TakeValue(sqlite3_stmt* statement, int index, const ColumnType& type) {
     if (sqlite3_column_type(statement, index) == SQLITE_NULL) return std::monostate{};
     switch (type.kind) {
-        case ColumnKind::Integer: return std::int64_t{sqlite3_column_int(statement, index)};
+        case ColumnKind::Integer:
+            return std::int64_t{sqlite3_column_int(statement, index)};
         case ColumnKind::SmallInteger:
             return std::int64_t{static_cast<std::int16_t>(sqlite3_column_int(statement, index))};
         case ColumnKind::Word:
             return std::int64_t{static_cast<std::uint16_t>(sqlite3_column_int(statement, index))};
-        case ColumnKind::LargeInteger: return std::int64_t{sqlite3_column_int64(statement, index)};
-        case ColumnKind::Boolean: return std::int64_t{sqlite3_column_int(statement, index) != 0};
-        case ColumnKind::Float: return sqlite3_column_double(statement, index);
-        case ColumnKind::FixedDecimal: return FixedFromDouble(sqlite3_column_double(statement, index));
-        case ColumnKind::WideDecimal: return CanonicalDecimal(TextBytes(statement, index));
+        case ColumnKind::LargeInteger:
+            return std::int64_t{sqlite3_column_int64(statement, index)};
+        case ColumnKind::Boolean:
+            return std::int64_t{sqlite3_column_int(statement, index) != 0};
+        case ColumnKind::Float:
+            return sqlite3_column_double(statement, index);
+        case ColumnKind::FixedDecimal:
+            return FixedFromDouble(sqlite3_column_double(statement, index));
+        case ColumnKind::WideDecimal:
+            return CanonicalDecimal(TextBytes(statement, index));
         case ColumnKind::DateTime:
         case ColumnKind::Date:
-        case ColumnKind::Time: return PointInTime(statement, index);
-        case ColumnKind::ShortText: return ShortText(statement, index, type.size);
-        case ColumnKind::WideShortText: return WideText(statement, index, true, type.size);
-        case ColumnKind::LongText: return std::string(TextBytes(statement, index));
-        case ColumnKind::WideLongText: return WideText(statement, index, false, 0);
-        case ColumnKind::Bytes: break;
+        case ColumnKind::Time:
+            return PointInTime(statement, index);
+        case ColumnKind::ShortText:
+            return ShortText(statement, index, type.size);
+        case ColumnKind::WideShortText:
+            return WideText(statement, index, true, type.size);
+        case ColumnKind::LongText:
+            return std::string(TextBytes(statement, index));
+        case ColumnKind::WideLongText:
+            return WideText(statement, index, false, 0);
+        case ColumnKind::Bytes:
+            break;
     }
     return BlobBytes(statement, index);
 }

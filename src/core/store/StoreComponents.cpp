@@ -8,7 +8,6 @@ StoreComponents::StoreComponents()
       qryCommonData("qryCommonData", {"select * from CommonData", "where CommonField = 'Version'"},
                     sqlIncrMDB),
       qryHeaders("qryHeaders", {"select * from Headers", "order by ContainerID,MsgPos"}, sqlIncrMDB),
-      qryContainers("qryContainers", {"select * from Containers", "where ContainerID = :C_ID"},
-                    sqlIncrMDB) {}
+      qryContainers("qryContainers", {"select * from Containers", "where ContainerID = :C_ID"}, sqlIncrMDB) {}
 
 }  // namespace qb

@@ -73,7 +73,7 @@ private:
     StatementHandle statement_;
     std::vector<Column> columns_;
     std::unordered_map<std::string, std::size_t> columnByName_;  // upper-cased names
-    std::vector<Value> values_;  // row after row
+    std::vector<Value> values_;                                  // row after row
     std::size_t rowCount_ = 0;
     std::size_t current_ = 0;
     bool pastLast_ = true;

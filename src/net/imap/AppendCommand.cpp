@@ -61,7 +61,8 @@ Command SearchCommand(std::uint64_t size, const std::optional<std::string>& mess
     Command command("UID SEARCH");
     if (messageId && !messageId->empty()) command.Text(" HEADER Message-ID ").String(*messageId);
     // LARGER and SMALLER are strict: between them lies the one size.
-    command.Text(" LARGER " + std::to_string(size == 0 ? 0 : size - 1) + " SMALLER " + std::to_string(size + 1));
+    command.Text(" LARGER " + std::to_string(size == 0 ? 0 : size - 1) + " SMALLER " +
+                 std::to_string(size + 1));
     return command;
 }
 

@@ -15,8 +15,8 @@ namespace qb::imap {
 class Command {
 public:
     struct Piece {
-        std::string text;           // sent as it stands
-        std::string_view literal;   // sent as a literal, when `isLiteral`
+        std::string text;          // sent as it stands
+        std::string_view literal;  // sent as a literal, when `isLiteral`
         bool isLiteral = false;
     };
 

@@ -35,7 +35,9 @@ std::string SystemCaBundle(CURL* curl) {
     }
 }
 
-CurlStream::Failure Unreachable(std::string message) { return {ConnectFailure::Unreachable, std::move(message)}; }
+CurlStream::Failure Unreachable(std::string message) {
+    return {ConnectFailure::Unreachable, std::move(message)};
+}
 
 std::string Where(const Endpoint& endpoint) { return endpoint.host + ":" + std::to_string(endpoint.port); }
 
@@ -81,23 +83,24 @@ CurlStream::CurlStream(const Endpoint& endpoint, Failure& failure) : host_(endpo
 
     const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     switch (code) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        failure = {ConnectFailure::Untrusted,
-                   "The certificate of " + endpoint.host + " is not trusted (" + detail +
-                       "); nothing was uploaded. For a server with a certificate of its own CA, give that CA "
-                       "with --imap-ca-file"};
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-        // Also a server that breaks off the handshake while it starts up.
-        failure = Unreachable("No secure connection to " + Where(endpoint) + " (" + detail + ")");
-        break;
-    default:
-        failure = Unreachable("No connection to " + Where(endpoint) + " (" + detail + ")");
-        break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            failure = {
+                ConnectFailure::Untrusted,
+                "The certificate of " + endpoint.host + " is not trusted (" + detail +
+                    "); nothing was uploaded. For a server with a certificate of its own CA, give that CA "
+                    "with --imap-ca-file"};
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+            // Also a server that breaks off the handshake while it starts up.
+            failure = Unreachable("No secure connection to " + Where(endpoint) + " (" + detail + ")");
+            break;
+        default:
+            failure = Unreachable("No connection to " + Where(endpoint) + " (" + detail + ")");
+            break;
     }
     Close();
 }
@@ -125,7 +128,8 @@ std::size_t CurlStream::SendSome(std::string_view bytes) {
     std::size_t sent = 0;
     const CURLcode code = curl_easy_send(Handle(curl_), bytes.data(), bytes.size(), &sent);
     if (code == CURLE_AGAIN) return 0;
-    if (code != CURLE_OK) throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
+    if (code != CURLE_OK)
+        throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
     return sent;
 }
 
@@ -134,7 +138,8 @@ std::size_t CurlStream::ReceiveSome(char* buffer, std::size_t size) {
     std::size_t received = 0;
     const CURLcode code = curl_easy_recv(Handle(curl_), buffer, size, &received);
     if (code == CURLE_AGAIN) return 0;
-    if (code != CURLE_OK) throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
+    if (code != CURLE_OK)
+        throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
     if (received == 0) throw Error("The server " + host_ + " closed the connection");
     return received;
 }

@@ -11,7 +11,7 @@ namespace qb::imap {
 
 // Where to connect and whom to trust.
 struct Endpoint {
-    bool tls = true;      // imaps: TLS from the first byte
+    bool tls = true;  // imaps: TLS from the first byte
     std::string host;
     int port = 993;
     // PEM text of CAs trusted besides the system's (a self-hosted server's).

@@ -176,8 +176,9 @@ void FolderWorker::Connect() {
 }
 
 bool FolderWorker::AnySent() const {
-    return std::any_of(items_.begin(), items_.end(),
-                       [](const Item& item) { return item.step == Step::Sent || item.step == Step::Refused; });
+    return std::any_of(items_.begin(), items_.end(), [](const Item& item) {
+        return item.step == Step::Sent || item.step == Step::Refused;
+    });
 }
 
 // A message that may be on the server already is there when the folder
@@ -214,9 +215,9 @@ void FolderWorker::ResolveInDoubt() {
         }
         const Completion search = session_->Run(SearchCommand(item.fingerprint.size, item.messageId));
         if (!search.Ok()) {
-            throw Error("The server " + context_.account.endpoint.host +
-                        " refused to search for a message that may have been uploaded: " +
-                        ServerText(search.tagged));
+            throw Error(
+                "The server " + context_.account.endpoint.host +
+                " refused to search for a message that may have been uploaded: " + ServerText(search.tagged));
         }
         int found = 0;
         for (const Response& response : search.untagged) {
@@ -239,7 +240,8 @@ void FolderWorker::ResolveInDoubt() {
 // stored before them, out of order. Single APPENDs are pipelined: a refused
 // one leaves the order of the others as it was.
 void FolderWorker::SendReady() {
-    const bool batches = context_.options.multiAppend && session_->Has("MULTIAPPEND") && session_->Has("LITERAL+");
+    const bool batches =
+        context_.options.multiAppend && session_->Has("MULTIAPPEND") && session_->Has("LITERAL+");
     if (batches && AnySent()) return;
     for (auto at = items_.begin(); at != items_.end();) {
         if (at->step == Step::InDoubt) return;  // looked up first, once nothing is in flight
@@ -248,10 +250,12 @@ void FolderWorker::SendReady() {
             continue;
         }
         // What the server says it will not take is not sent at all.
-        if (const std::optional<std::uint64_t> limit = session_->AppendLimit(); limit && at->Bytes().size() > *limit) {
+        if (const std::optional<std::uint64_t> limit = session_->AppendLimit();
+            limit && at->Bytes().size() > *limit) {
             Delivery refused;
             refused.outcome = Delivery::Outcome::Refused;
-            refused.refusal = "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
+            refused.refusal =
+                "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
             NoteAttachments(refused, at->prepared);
             Complete(*at, std::move(refused));
             at = items_.erase(at);
@@ -295,7 +299,8 @@ void FolderWorker::Pump() {
 }
 
 void FolderWorker::Finished(std::string_view tag, const Completion& completion) {
-    const auto first = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.tag == tag; });
+    const auto first =
+        std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.tag == tag; });
     if (first == items_.end()) return;  // an EXAMINE or SEARCH
     auto end = first;
     while (end != items_.end() && end->tag == tag) ++end;
@@ -359,7 +364,8 @@ void FolderWorker::FailAll(const std::exception_ptr& failure) {
 
 void FolderWorker::Abandoned() {
     // What was sent may still be confirmed; what was not is dropped.
-    std::erase_if(items_, [](const Item& item) { return item.step != Step::Sent && item.step != Step::Refused; });
+    std::erase_if(items_,
+                  [](const Item& item) { return item.step != Step::Sent && item.step != Step::Refused; });
     if (session_ && !items_.empty()) {
         session_->SetResponseTimeout(kAbandonWait);
         try {

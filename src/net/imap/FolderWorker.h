@@ -76,7 +76,7 @@ private:
         Fingerprint fingerprint;
         Step step = Step::Ready;
         std::string tag;
-        bool alone = false;  // refused in a batch: sent again by itself
+        bool alone = false;               // refused in a batch: sent again by itself
         std::optional<Delivery> refusal;  // Refused
         std::string_view Bytes() const { return prepared->Content(); }
     };
@@ -103,10 +103,10 @@ private:
 
     UploadContext context_;
     std::unique_ptr<ImapSession> session_;
-    std::string lostBecause_;      // why the connection was lost, until made again
-    std::string examined_;         // the folder examined for look-ups, "" when none
-    std::deque<Item> items_;       // in the order of the jobs
-    std::exception_ptr failure_;   // set: the connection is done for
+    std::string lostBecause_;     // why the connection was lost, until made again
+    std::string examined_;        // the folder examined for look-ups, "" when none
+    std::deque<Item> items_;      // in the order of the jobs
+    std::exception_ptr failure_;  // set: the connection is done for
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -31,12 +31,10 @@ bool SleepFor(std::chrono::milliseconds delay) {
 
 }  // namespace
 
-ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options, UploadJournal& journal,
-                                 const StoreLayout& store, FileSystem& files)
-    : account_(account),
-      options_(options),
-      journal_(journal),
-      context_{account, options, journal, store, files, board_} {}
+ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options,
+                                 UploadJournal& journal, const StoreLayout& store, FileSystem& files)
+    : account_(account), options_(options), journal_(journal), context_{account, options, journal,
+                                                                        store,   files,   board_} {}
 
 ImapDestination::~ImapDestination() {
     if (!closed_) Abandon();
@@ -86,18 +84,19 @@ std::optional<std::string> ImapDestination::ServerName(const std::string& mailbo
 std::string ImapDestination::MakeFolder(const std::string& name) {
     const Completion listed = Ask([&] { return Command("LIST \"\" ").String(name); });
     // "%" and "*" in a name are wildcards to LIST: only the name itself counts.
-    const bool exists = listed.Ok() && std::any_of(listed.untagged.begin(), listed.untagged.end(),
-                                                   [&](const Response& response) {
-                                                       if (response.text != "LIST") return false;
-                                                       const std::vector<Value> values = ParseValues(response.data);
-                                                       return values.size() >= 3 && values[2].IsText() &&
-                                                              (values[2].text == name ||
-                                                               (UpperAscii(name) == "INBOX" &&
-                                                                UpperAscii(values[2].text) == "INBOX"));
-                                                   });
+    const bool exists =
+        listed.Ok() &&
+        std::any_of(listed.untagged.begin(), listed.untagged.end(), [&](const Response& response) {
+            if (response.text != "LIST") return false;
+            const std::vector<Value> values = ParseValues(response.data);
+            return values.size() >= 3 && values[2].IsText() &&
+                   (values[2].text == name ||
+                    (UpperAscii(name) == "INBOX" && UpperAscii(values[2].text) == "INBOX"));
+        });
     if (!exists) {
         const Completion created = Ask([&] { return Command("CREATE ").String(name); });
-        if (!created.Ok() && UpperAscii(created.tagged.code) != "ALREADYEXISTS") return ServerText(created.tagged);
+        if (!created.Ok() && UpperAscii(created.tagged.code) != "ALREADYEXISTS")
+            return ServerText(created.tagged);
     }
     // A folder that cannot be subscribed to still takes the mail.
     Ask([&] { return Command("SUBSCRIBE ").String(name); });
@@ -126,7 +125,8 @@ std::optional<std::string> ImapDestination::BeginMailbox(const std::string& mail
             made += (made.empty() ? "" : std::string(1, delimiter_.value_or('_'))) + *encoded;
             const std::string refusal = MakeFolder(made);
             if (!refusal.empty()) {
-                throw Error("The server " + account_.endpoint.host + " refused the folder \"" + made + "\": " + refusal);
+                throw Error("The server " + account_.endpoint.host + " refused the folder \"" + made +
+                            "\": " + refusal);
             }
         }
         prefixMade_ = true;
@@ -137,7 +137,8 @@ std::optional<std::string> ImapDestination::BeginMailbox(const std::string& mail
         return folder.refusal;
     }
     if (const std::string refusal = MakeFolder(*name); !refusal.empty()) {
-        folder.refusal = "Mailbox name \"" + mailbox + "\": the server refused the folder \"" + *name + "\": " + refusal;
+        folder.refusal =
+            "Mailbox name \"" + mailbox + "\": the server refused the folder \"" + *name + "\": " + refusal;
         return folder.refusal;
     }
     folder.name = *name;

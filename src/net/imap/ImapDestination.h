@@ -54,8 +54,8 @@ public:
 
 private:
     struct Folder {
-        std::string name;                 // as the server has it; empty when refused
-        std::string refusal;              // the error line, when refused
+        std::string name;     // as the server has it; empty when refused
+        std::string refusal;  // the error line, when refused
         FolderWorker* worker = nullptr;
     };
 

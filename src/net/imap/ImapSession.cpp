@@ -39,7 +39,7 @@ std::unique_ptr<ImapSession> ImapSession::Open(const ImapAccount& account, OpenF
     CurlStream stream(account.endpoint, connectFailure);
     if (!stream.Connected()) {
         failure.kind = connectFailure.kind == ConnectFailure::Untrusted ? OpenFailure::Kind::Untrusted
-                                                                         : OpenFailure::Kind::Unreachable;
+                                                                        : OpenFailure::Kind::Unreachable;
         failure.message = connectFailure.message;
         return nullptr;
     }
@@ -83,8 +83,10 @@ bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
                        "The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)"};
             return false;
         }
-        const std::string response =
-            Base64Encode("user=" + account.user + "\x01" "auth=Bearer " + account.oauth2Token + "\x01\x01");
+        const std::string response = Base64Encode("user=" + account.user +
+                                                  "\x01"
+                                                  "auth=Bearer " +
+                                                  account.oauth2Token + "\x01\x01");
         Command command("AUTHENTICATE XOAUTH2");
         if (Has("SASL-IR")) {
             command.Text(" " + response);
@@ -105,8 +107,8 @@ bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
         done = Run(std::move(command));
     }
     if (done.Ok()) return true;
-    failure = {OpenFailure::Kind::Refused,
-               "The server " + host_ + " refused the login of " + account.user + ": " + ServerText(done.tagged)};
+    failure = {OpenFailure::Kind::Refused, "The server " + host_ + " refused the login of " + account.user +
+                                               ": " + ServerText(done.tagged)};
     return false;
 }
 
@@ -193,23 +195,24 @@ void ImapSession::ReceiveReady() {
 
 void ImapSession::Handle(Response response) {
     switch (response.kind) {
-    case Response::Kind::Continuation:
-        if (!sending_.empty() && sending_.front().part < sending_.front().parts.size() &&
-            sending_.front().parts[sending_.front().part].afterContinuation) {
-            continuationGranted_ = true;
-        } else {
-            // A challenge nobody waits for (a refused XOAUTH2 token sends its
-            // reason as one): an empty answer lets the command end.
-            SendNow("\r\n");
-        }
-        return;
-    case Response::Kind::Untagged:
-        if (response.status == "BYE") Lose("The server " + host_ + " ended the connection: " + ServerText(response));
-        untagged_.push_back(std::move(response));
-        return;
-    case Response::Kind::Tagged:
-        Deliver(std::move(response));
-        return;
+        case Response::Kind::Continuation:
+            if (!sending_.empty() && sending_.front().part < sending_.front().parts.size() &&
+                sending_.front().parts[sending_.front().part].afterContinuation) {
+                continuationGranted_ = true;
+            } else {
+                // A challenge nobody waits for (a refused XOAUTH2 token sends its
+                // reason as one): an empty answer lets the command end.
+                SendNow("\r\n");
+            }
+            return;
+        case Response::Kind::Untagged:
+            if (response.status == "BYE")
+                Lose("The server " + host_ + " ended the connection: " + ServerText(response));
+            untagged_.push_back(std::move(response));
+            return;
+        case Response::Kind::Tagged:
+            Deliver(std::move(response));
+            return;
     }
 }
 
@@ -226,7 +229,8 @@ void ImapSession::Deliver(Response tagged) {
     // the rest for commands.
     if (!sending_.empty() && sending_.front().tag == tagged.tag) {
         const Outgoing& front = sending_.front();
-        if (front.part < front.parts.size() && front.parts[front.part].afterContinuation && front.offset == 0) {
+        if (front.part < front.parts.size() && front.parts[front.part].afterContinuation &&
+            front.offset == 0) {
             sending_.pop_front();
             continuationGranted_ = false;
         }
@@ -249,8 +253,8 @@ std::vector<Completion> ImapSession::Progress(milliseconds wait) {
         }
         if (now >= deadline) break;
         const bool wantToSend = !sending_.empty();
-        const milliseconds left =
-            std::chrono::duration_cast<milliseconds>(std::min(deadline, lastProgress_ + responseTimeout_) - now);
+        const milliseconds left = std::chrono::duration_cast<milliseconds>(
+            std::min(deadline, lastProgress_ + responseTimeout_) - now);
         stream_.Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
     }
     std::vector<Completion> done(std::make_move_iterator(completed_.begin()),
@@ -281,7 +285,8 @@ std::optional<std::uint64_t> ImapSession::AppendLimit() const {
     for (const std::string& capability : capabilities_) {
         if (capability.rfind("APPENDLIMIT=", 0) != 0) continue;
         const std::string digits = capability.substr(12);
-        if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        if (digits.empty() || digits.size() > 19 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
             return std::nullopt;
         }
         return std::stoull(digits);
@@ -312,7 +317,8 @@ void ImapSession::SendNow(std::string_view bytes) {
             Lose(error.message());
         }
         bytes.remove_prefix(sent);
-        if (sent == 0 && !stream_.Wait(true, responseTimeout_)) Lose("The server " + host_ + " takes nothing more");
+        if (sent == 0 && !stream_.Wait(true, responseTimeout_))
+            Lose("The server " + host_ + " takes nothing more");
     }
 }
 

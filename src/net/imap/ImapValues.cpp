@@ -101,7 +101,8 @@ private:
         while (at_ < data_.size()) {
             const char c = data_[at_];
             if (c == ' ' || c == '(' || c == ')' || c == '"' || c == '{') break;
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) Fail("a control character outside a string");
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                Fail("a control character outside a string");
             // A list inside an atom ("BODY[HEADER.FIELDS (DATE)]") stays with it.
             if (c == '[') {
                 const std::size_t close = data_.find(']', at_);

@@ -14,8 +14,8 @@ namespace qb::imap {
 struct Value {
     enum class Type { Atom, String, Nil, List };
     Type type = Type::Atom;
-    std::string text;           // Atom, String
-    std::vector<Value> items;   // List
+    std::string text;          // Atom, String
+    std::vector<Value> items;  // List
 
     bool IsText() const noexcept { return type == Type::Atom || type == Type::String; }
 };

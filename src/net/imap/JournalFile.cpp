@@ -16,7 +16,8 @@ std::size_t WholeLines(const std::string& content) {
 LockedFile OpenHeld(const std::string& path) {
     LockedFile::Opening how = LockedFile::Opening::Failed;
     std::optional<LockedFile> file = LockedFile::Open(path, how);
-    if (how == LockedFile::Opening::InUse) throw Error("The journal \"" + path + "\" is in use by another run");
+    if (how == LockedFile::Opening::InUse)
+        throw Error("The journal \"" + path + "\" is in use by another run");
     if (!file) throw Error("Unable to open file \"" + path + "\"");
     return std::move(*file);
 }

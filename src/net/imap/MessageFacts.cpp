@@ -11,7 +11,8 @@ MessageFacts FactsOf(std::string_view message) {
     if (const std::optional<std::string> date = FindHeaderField(message, "Date")) {
         // A Date that names no point in time is as good as none: the server
         // then takes the time of the upload.
-        if (const std::optional<MailDate> parsed = ParseMailDate(*date)) facts.internalDate = ImapDateTime(*parsed);
+        if (const std::optional<MailDate> parsed = ParseMailDate(*date))
+            facts.internalDate = ImapDateTime(*parsed);
     }
     facts.messageId = FindHeaderField(message, "Message-ID");
     return facts;

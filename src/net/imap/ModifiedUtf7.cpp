@@ -145,7 +145,8 @@ std::optional<std::string> DecodeMailboxName(std::string_view name) {
                 high = 0;
             } else if (unit >= 0xd800 && unit <= 0xdbff) {
                 high = unit;
-            } else if ((unit >= 0xdc00 && unit <= 0xdfff) || StandsForItself(unit) || unit < 0x20 || unit == 0x7f) {
+            } else if ((unit >= 0xdc00 && unit <= 0xdfff) || StandsForItself(unit) || unit < 0x20 ||
+                       unit == 0x7f) {
                 return std::nullopt;
             } else {
                 AppendUtf8(out, unit);

@@ -23,7 +23,8 @@ std::optional<std::size_t> AnnouncedLiteral(std::string_view line, std::size_t l
     std::size_t length = 0;
     for (const char c : digits) {
         length = length * 10 + static_cast<std::size_t>(c - '0');
-        if (length > limit) throw Error("The server announced a literal of more than " + std::to_string(limit) + " bytes");
+        if (length > limit)
+            throw Error("The server announced a literal of more than " + std::to_string(limit) + " bytes");
     }
     return length;
 }

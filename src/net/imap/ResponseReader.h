@@ -18,7 +18,7 @@ struct Response {
         Tagged,        // "<tag> OK|NO|BAD ..."
     };
     Kind kind = Kind::Untagged;
-    std::string tag;     // Tagged: the command's tag
+    std::string tag;  // Tagged: the command's tag
     // OK, NO, BAD, BYE or PREAUTH, upper-cased, for a status response; empty
     // for data ("* CAPABILITY ...", "* 3 EXISTS") and continuations.
     std::string status;
@@ -57,7 +57,7 @@ public:
 
 private:
     std::string buffer_;
-    std::size_t start_ = 0;  // where the next response begins
+    std::size_t start_ = 0;      // where the next response begins
     std::size_t scanned_ = 0;    // how far from start_ the end was looked for
     std::size_t lineStart_ = 0;  // where, from start_, the line being read begins
     std::size_t limit_;

@@ -106,7 +106,8 @@ void UploadJournal::Read(const std::string& content, const std::string& identity
             throw Error("The file \"" + path_ + "\" is not an upload journal of this program");
         }
         const std::string_view first(content.data(), content.find('\n'));
-        const std::string other = Unescaped(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
+        const std::string other =
+            Unescaped(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
         throw Error("The journal \"" + path_ + "\" records the uploads of " + other + ", not of " + identity +
                     ": give another --journal");
     }
@@ -138,7 +139,8 @@ void UploadJournal::Apply(const std::string& line) {
     Note(key, stored ? State::Stored : State::Sending, fingerprint, sentAt);
 }
 
-void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint, std::int64_t sentAt) {
+void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint,
+                         std::int64_t sentAt) {
     Entry& entry = entries_[{key.mailbox, key.number}];
     if (entry.state == State::Stored) --storedCounts_[{key.mailbox, entry.fingerprint}];
     entry = {key.textHash, state, fingerprint, sentAt};
@@ -159,9 +161,9 @@ std::int64_t UploadJournal::SentAt(const MessageKey& key) const {
 }
 
 void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Fingerprint>>& messages) {
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::system_clock::now().time_since_epoch())
-                                 .count();
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string lines;
     for (const auto& [key, fingerprint] : messages) {
         lines += RecordLine("sending", key, fingerprint) + " " + std::to_string(now) + "\n";
@@ -171,10 +173,10 @@ void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Finger
     for (const auto& [key, fingerprint] : messages) Note(key, State::Sending, fingerprint, now);
 }
 
-void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& fingerprint, std::uint32_t uidValidity,
-                                 std::uint32_t uid) {
-    const std::string line = RecordLine("stored", key, fingerprint) + " " + std::to_string(uidValidity) + " " +
-                             std::to_string(uid) + "\n";
+void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& fingerprint,
+                                 std::uint32_t uidValidity, std::uint32_t uid) {
+    const std::string line = RecordLine("stored", key, fingerprint) + " " + std::to_string(uidValidity) +
+                             " " + std::to_string(uid) + "\n";
     const std::lock_guard lock(mutex_);
     file_.Append(line);
     Note(key, State::Stored, fingerprint);
