@@ -34,7 +34,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
-        test-windows windows-installer sanitize-build sanitize fuzz bench tsan
+        test-windows windows-installer sanitize-build sanitize fuzz bench tsan check-format
 
 all: build
 
@@ -145,6 +145,11 @@ bench: build
 	  --messages $(BENCH_MESSAGES) --rounds $(BENCH_ROUNDS) || status=1; \
 	echo; $(BUILD_DIR)/bin/quillbridge-imap-bench --work $(BUILD_DIR)/bench-runs || status=1; \
 	exit $$status
+
+# The C++ files against .clang-format (scripts/check-format --fix formats them).
+check-format:
+	@scripts/install-deps format
+	@scripts/check-format
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_DIR) $(SANITIZE_DIR) $(TSAN_DIR)
