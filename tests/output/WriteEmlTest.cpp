@@ -29,7 +29,7 @@ public:
         : format_(FormatFiles(output, StoreLayout(store), files_)) {}
 
     void WriteEml(std::string_view text, int number, const std::string& mailbox) {
-        if (mailbox != mailbox_) format_.BeginMailbox(mailbox);
+        if (mailbox != mailbox_) format_.BeginMailbox({mailbox});
         mailbox_ = mailbox;
         StoredMessage stored;
         format_.Store(test::MessageOf(text, number, mailbox), stored);
