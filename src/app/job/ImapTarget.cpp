@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/ImapTarget.h"
+#include "job/ImapTarget.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -109,16 +109,6 @@ std::string FileNameOf(const std::string& text) {
 }
 
 }  // namespace
-
-void AddImapOptions(CLI::App& app, ImapCliOptions& options) {
-    app.add_option("--imap-ca-file", options.caFile,
-                   "upload: trust the CA of this PEM file besides the system's (a self-hosted server)");
-    app.add_option("--connections", options.connections, "upload: parallel connections (default 4)")
-        ->check(CLI::Range(1, 16));
-    app.add_option("--journal", options.journal,
-                   "upload: the record of what was uploaded (default: one file per store, account and prefix "
-                   "in the user's state folder, $XDG_STATE_HOME/quillbridge/)");
-}
 
 bool IsImapUrl(std::string_view destination) {
     const std::string lower = UpperAscii(destination.substr(0, 8));
@@ -253,16 +243,16 @@ std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl&
     return folder + separator + FileNameOf(url.user + "@" + url.host) + "-" + hash + ".journal";
 }
 
-void UploadToImap(const std::string& storeDirectory, const std::string& url, const ImapCliOptions& options,
-                  RunView& view, StoreComponents& store, RunState& state, const RunOptions& run,
-                  const SecretSources& sources) {
+void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,
+                  RunView& view, StoreComponents& components, RunState& state, FileSystem& files,
+                  const RunOptions& run, const SecretSources& sources) {
     const ImapUrl parsed = ParseImapUrl(url);
     imap::ImapAccount account;
     account.endpoint.tls = parsed.tls;
     account.endpoint.host = parsed.host;
     account.endpoint.port = parsed.port;
     account.user = parsed.user;
-    if (!options.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(options.caFile);
+    if (!settings.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(settings.caFile);
     if (std::optional<std::string> token = sources.environment(kTokenVariable); token && !token->empty()) {
         account.oauth2Token = std::move(*token);
     } else if (std::optional<std::string> password = sources.environment(kPasswordVariable)) {
@@ -278,19 +268,14 @@ void UploadToImap(const std::string& storeDirectory, const std::string& url, con
     }
 
     imap::UploadOptions upload;
-    upload.connections = options.connections;
+    upload.connections = settings.connections;
     upload.prefix = parsed.prefix;
+    const std::string& storeDirectory = store.Directory();
     const std::string journalPath =
-        options.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : options.journal;
+        settings.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : settings.journal;
     imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));
-
-    FileSystem ownFiles;
-    RunOptions through = run;
-    FileSystem& files = run.files != nullptr ? *run.files : ownFiles;
-    through.files = &files;
-    const StoreLayout layout(storeDirectory);
-    imap::ImapDestination destination(account, upload, journal, layout, files);
-    ConvertStore(storeDirectory, destination, view, store, state, through);
+    imap::ImapDestination destination(account, upload, journal, store, files);
+    ConvertStore(store, destination, view, components, state, files, run);
 }
 
 }  // namespace qb

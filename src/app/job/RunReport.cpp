@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/RunReport.h"
+#include "job/RunReport.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
