@@ -58,17 +58,31 @@ void ForEachLfBlock(std::string_view crLfText, std::size_t size,
     }
 }
 
-std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate) {
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate, Sha256* readBack) {
     std::string entry;
     entry.reserve(crLfText.size() + asctimeDate.size() + 32);
     entry.append("From MAILER-DAEMON ").append(asctimeDate) += '\n';
+    // What a reader takes back is the entry's bytes between the quoting marks.
+    std::size_t unhashed = entry.size();
     ForEachCrLfLine(crLfText, [&](std::string_view line) {
-        if (NeedsQuoting(line)) entry += '>';
+        if (NeedsQuoting(line)) {
+            if (readBack) readBack->Add(std::string_view(entry).substr(unhashed));
+            entry += '>';
+            unhashed = entry.size();
+        }
         entry.append(line);
         entry += '\n';
     });
+    if (readBack) readBack->Add(std::string_view(entry).substr(unhashed));
     entry += '\n';
     return entry;
+}
+
+ContentDigest LfDigest(std::string_view crLfText) {
+    Sha256 hash;
+    constexpr std::size_t kBlock = 64 * 1024;
+    ForEachLfBlock(crLfText, kBlock, [&](std::string_view block) { hash.Add(block); });
+    return hash.Finish();
 }
 
 }  // namespace qb

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Sha256.h"
+
 namespace qb {
 
 // The text of a prepared message (every line ending in CR LF) with LF line
@@ -20,6 +22,12 @@ void ForEachLfBlock(std::string_view crLfText, std::size_t size,
 // One message of an mboxrd file: the "From " line with `asctimeDate` (as
 // "Thu Mar  5 13:45:07 2024"), the message's lines with LF line ends, each
 // line that matches ^>*From  with one more ">" before it, and one empty line.
-std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate);
+// With `readBack`, adds to it the message as a reader of mboxrd gets it back
+// from the entry: its lines with LF, without the added ">" and the empty line.
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate, Sha256* readBack = nullptr);
+
+// The digest of the prepared message's text with LF line ends, as an mbox or
+// Maildir reader gets it back.
+ContentDigest LfDigest(std::string_view crLfText);
 
 }  // namespace qb

@@ -24,7 +24,7 @@ const char* FileFormatName(FileFormat format) {
 
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files) {
-    FormatFiles formatFiles(outputDirectory, store, files);
+    FormatFiles formatFiles(outputDirectory, store, files, output.digests);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml:

@@ -38,7 +38,10 @@ void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
 
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
-    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+    std::optional<Sha256> hash;
+    if (files_.TakesDigests()) hash.emplace();
+    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()), hash ? &*hash : nullptr);
+    if (hash) stored.digest = hash->Finish();
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {
