@@ -62,6 +62,15 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "--list", options.list,
         "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
         "from the store) and write nothing");
+    CLI::Option* verify = app.add_flag(
+        "--verify", options.verify,
+        "after the run, read every message written back from the destination and compare it with the "
+        "store's, byte for byte (SHA-256): one line for each message missing, different, truncated or "
+        "duplicated, and \"Verified N of M messages\"");
+    app.add_flag("--verify-only", options.verifyOnly,
+                 "write nothing: compare a destination written before with the store in the same way "
+                 "(its format is told by what it holds, unless --format is given)")
+        ->excludes(verify);
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");
@@ -97,13 +106,16 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
         "<number>.eml (or goes into the mbox or Maildir of its mailbox).\n"
         "Exit status: 0 clean, 1 error lines, 2 usage error or no store found, 3 the run was ended by an "
-        "error,\n130 stopped by a signal.\n\n"
+        "error,\n4 a message verified is missing, differs or is there twice, 130 stopped by a signal.\n\n"
         "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
 }
 
 void CheckOptions(const CLI::App& app, const CliOptions& options) {
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+    if (options.list && (options.verify || options.verifyOnly)) {
+        throw CLI::ValidationError("--list writes nothing and reads no destination: it cannot be verified");
+    }
 }
 
 }  // namespace qb

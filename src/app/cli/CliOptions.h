@@ -19,6 +19,9 @@ struct CliOptions {
     bool quiet = false;
     bool list = false;
     bool allIdentities = false;
+    bool verify = false;
+    bool verifyOnly = false;
+    bool formatGiven = false;  // --format was given
     std::string reportPath;
     UploadSettings upload;
 };

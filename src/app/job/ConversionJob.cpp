@@ -11,6 +11,9 @@
 #include "output/FileConversion.h"
 #include "output/ListingDestination.h"
 #include "run/ConvertStore.h"
+#include "verify/ExpectedMessages.h"
+#include "verify/FileVerification.h"
+#include "verify/Verify.h"
 
 namespace qb {
 namespace {
@@ -24,6 +27,7 @@ ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state,
     : request_(std::move(request)), view_(view), state_(state), files_(files), secrets_(std::move(secrets)) {
     report_.format = request_.list ? "list" : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
+    report_.verifyOnly = request_.verify == VerifyMode::Only;
 }
 
 std::string ConversionJob::DestinationOf(const FoundStore& store) const {
@@ -38,43 +42,91 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
     for (const FoundStore& store : request_.stores) {
         if (stopRequested && stopRequested()) break;
         const std::string destination = DestinationOf(store);
-        report_.runs.push_back({store.path, destination, {}});
+        report_.runs.push_back({store.path, destination, {}, {}});
         StoreRun& run = report_.runs.back();
-        if (!request_.list && !destination.empty() && !IsImapUrl(destination) &&
-            !CreateDirectoryPath(destination)) {
+        if (request_.verify == VerifyMode::Only && !IsImapUrl(destination) && !DirectoryExists(destination)) {
+            const std::string failure = "There is nothing to verify: no folder " + Quoted(destination);
+            run.account.End(RunAccount::Ending::Failed, failure);
+            view_.ShowFailure(failure);
+            view_.StoreEnded(run);
+            break;
+        }
+        if (!request_.list && request_.verify != VerifyMode::Only && !destination.empty() &&
+            !IsImapUrl(destination) && !CreateDirectoryPath(destination)) {
             const std::string failure = "Unable to create the folder " + Quoted(destination);
             run.account.End(RunAccount::Ending::Failed, failure);
             view_.ShowFailure(failure);
             view_.StoreEnded(run);
             break;
         }
-        Convert(store.path, destination, run.account);
+        Convert(store.path, destination, run);
         view_.StoreEnded(run);
     }
     report_.ended = std::chrono::system_clock::now();
 }
 
+FileFormat ConversionJob::FormatOf(const std::string& destination) const {
+    if (request_.verify == VerifyMode::Only && !request_.formatChosen) {
+        if (const auto found = FileFormatFound(destination)) return *found;
+    }
+    return request_.output.format;
+}
+
 void ConversionJob::Convert(const std::string& storeDirectory, const std::string& destination,
-                            RunAccount& account) {
+                            StoreRun& storeRun) {
     // The store's links are followed once, here, for the whole run.
     const StoreLayout store(storeDirectory);
     StoreComponents components;
     RunOptions run;
     run.pause = request_.pause;
-    run.account = &account;
+    run.account = &storeRun.account;
+    ExpectedMessages expected;
+    if (request_.verify != VerifyMode::Off) run.expected = &expected;
     if (auto failure = ErrorTextOf([&] {
             if (request_.list) {
                 ListingDestination listing{store, files_};
                 ConvertStore(store, listing, view_, components, state_, files_, run);
+            } else if (request_.verify == VerifyMode::Only) {
+                // The store's messages as the destination would give them
+                // back, prepared and hashed; nothing is written.
+                const ReadBack form =
+                    IsImapUrl(destination) ? ReadBack::AsPrepared : ReadBackOf(FormatOf(destination));
+                const auto digests = MakeDigestDestination(form, store, files_, request_.output.jobs);
+                ConvertStore(store, *digests, view_, components, state_, files_, run);
             } else if (IsImapUrl(destination)) {
                 UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
             } else {
-                ConvertStore(store, destination, view_, components, state_, request_.output, files_, run);
+                FileOutput output = request_.output;
+                output.digests = request_.verify == VerifyMode::AfterRun;
+                ConvertStore(store, destination, view_, components, state_, output, files_, run);
             }
         })) {
         view_.ShowFailure(*failure);
     }
+    if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
+}
+
+void ConversionJob::Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run) {
+    const RunAccount::Ending ending = run.account.HowItEnded();
+    if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
+    // Without the whole store's digests a check would miss what is not there.
+    if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
+        return view_.ShowNotice("Not verified: the store could not be read to its end");
+    }
+    // Each kind of destination has its reader; the IMAP account's and
+    // Thunderbird's profile's come in here.
+    std::unique_ptr<DestinationReader> reader;
+    if (!IsImapUrl(destination)) {
+        reader = MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
+                                request_.output.jobs);
+    }
+    if (!reader) return view_.ShowNotice("Not verified: this kind of destination cannot be read back yet");
+    if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
+        view_.ShowFailure("The verification could not read the destination: " + *failure);
+        return;
+    }
+    view_.ShowVerification(*run.verification);
 }
 
 std::int32_t ConversionJob::Written() const {

@@ -15,7 +15,16 @@
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
+
+// Whether the messages are read back from the destination and compared with
+// the store's.
+enum class VerifyMode {
+    Off,
+    AfterRun,  // each message the run counted as written (--verify)
+    Only,      // a destination written before, against the whole store; nothing written (--verify-only)
+};
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
@@ -26,6 +35,10 @@ struct JobRequest {
     // List what each store holds and write nothing.
     bool list = false;
     FileOutput output;
+    // With VerifyMode::Only: false lets what the destination holds tell its
+    // file format, in place of `output.format`.
+    bool formatChosen = true;
+    VerifyMode verify = VerifyMode::Off;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
 };
@@ -54,7 +67,11 @@ public:
 private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+    void Convert(const std::string& storeDirectory, const std::string& destination, StoreRun& run);
+    // Reads the destination back and compares it with `expected`, unless the
+    // run's ending leaves nothing to hold it against.
+    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    FileFormat FormatOf(const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;

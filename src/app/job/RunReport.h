@@ -2,10 +2,12 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/RunAccount.h"
+#include "verify/Verification.h"
 
 namespace qb {
 
@@ -16,6 +18,8 @@ struct StoreRun {
     std::string store;
     std::string destination;
     RunAccount account;
+    // What reading the destination back found, when it was read back.
+    std::optional<Verification> verification;
 };
 
 // What the whole invocation did, for `--report`.
@@ -23,6 +27,8 @@ struct RunReport {
     std::string version;
     std::string format;
     std::string destination;
+    // The destination was only verified: the runs wrote nothing.
+    bool verifyOnly = false;
     std::chrono::system_clock::time_point started;
     std::chrono::system_clock::time_point ended;
     std::vector<StoreRun> runs;
