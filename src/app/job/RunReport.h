@@ -15,7 +15,7 @@ class FileSystem;
 
 // One store's run, as the report tells it.
 struct StoreRun {
-    std::string store;
+    std::string storeDirectory;
     std::string destination;
     RunAccount account;
     // What reading the destination back found, when it was read back.
