@@ -128,13 +128,15 @@ void PairInOrder(const std::vector<ExpectedMessage>& expected, const std::vector
             at(a, b) = best;
         }
     }
+    // Back from the end; of equal choices the later expected message is the
+    // one left alone, so that what a cut file lost is what came last.
     for (std::size_t a = es.size(), b = fs.size(); a > 0 && b > 0;) {
-        if (at(a, b) == at(a - 1, b - 1) + PairingCost(expected[es[a - 1]], found[fs[b - 1]])) {
+        if (at(a, b) == at(a - 1, b) + kLeftAlone) {
+            --a;
+        } else if (at(a, b) == at(a - 1, b - 1) + PairingCost(expected[es[a - 1]], found[fs[b - 1]])) {
             pairs.Match(es[a - 1], fs[b - 1]);
             --a;
             --b;
-        } else if (at(a, b) == at(a - 1, b) + kLeftAlone) {
-            --a;
         } else {
             --b;
         }
