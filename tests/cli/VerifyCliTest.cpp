@@ -158,7 +158,7 @@ TEST_F(VerifyCliTest, NothingToVerifyAndListingAreRefused) {
 }
 
 // The real program, its standard error caught.
-test::CliResult RealTool(const std::vector<std::string>& args, const std::string& errFile) {
+test::CliResult RealTool(const std::vector<std::string>& args, [[maybe_unused]] const std::string& errFile) {
 #ifdef _WIN32
     const test::ProgramResult result = test::RunProgram(test::SiblingProgram("quillbridge-cli.exe"), args);
     return {result.status, result.out, result.err};
@@ -178,7 +178,9 @@ TEST_F(VerifyCliTest, TheRealProgramVerifiesAndExitsWithFourOnDamage) {
     ASSERT_EQ(std::remove((outDir + "/Sent/cur/" + MaildirFormat::MessageFileName(1)).c_str()), 0);
     result = RealTool({"-q", "--verify-only", storeDir, outDir}, err);
     EXPECT_EQ(result.status, 4);
-    EXPECT_THAT(result.err, HasSubstr("Sent, message 1, \"sent\": missing\nVerified 3 of 4 messages\n"));
+    // (Standard error is a text stream: CR LF line ends on Windows.)
+    EXPECT_THAT(result.err, HasSubstr("Sent, message 1, \"sent\": missing"));
+    EXPECT_THAT(result.err, HasSubstr("Verified 3 of 4 messages"));
 }
 
 }  // namespace
