@@ -11,7 +11,9 @@
 //   - with N jobs (the tool's default here), each format at most 1.15 x the
 //     baseline on N threads, and at least 2 x as fast as the one-thread one;
 //   - the peak RSS of every run of the tool at most the header rows held by
-//     the headers query + 3 x the largest message + 64 MiB.
+//     the headers query + 3 x the largest message + 64 MiB;
+//   - with N jobs, each format with --verify (every message read back and
+//     compared) at most 1.5 x its wall time without.
 // It also prints messages per second by jobs for .eml and the baseline, and
 // the system calls of one run of each under strace, without targets.
 #include <unistd.h>
@@ -47,6 +49,7 @@ constexpr double kFormatRatioTarget = 1.15;
 constexpr double kParallelRatioTarget = 1.15;
 constexpr double kSpeedUpTarget = 2.0;
 constexpr double kRssAllowanceMiB = 64;
+constexpr double kVerifyRatioTarget = 1.5;
 // The jobs of the scaling table.
 constexpr int kScalingJobs[] = {1, 2, 4, 8};
 // The console tool's default: the processors, at most this many.
@@ -114,6 +117,7 @@ enum class Program { Baseline, Eml, Mbox, Maildir };
 struct Contender {
     Program program;
     int jobs;
+    bool verify = false;  // the tool with --verify
     std::vector<ChildCost> costs;
     OutputCount written;
 };
@@ -135,7 +139,9 @@ std::string ProgramName(Program program) {
 std::string Name(Program program, int jobs) {
     return ProgramName(program) + " --jobs " + std::to_string(jobs);
 }
-std::string Name(const Contender& contender) { return Name(contender.program, contender.jobs); }
+std::string Name(const Contender& contender) {
+    return Name(contender.program, contender.jobs) + (contender.verify ? " --verify" : "");
+}
 
 // Where the contenders read the store and write their output, and what
 // they measured there.
@@ -145,9 +151,11 @@ struct Place {
     std::string output;
     std::vector<Contender> contenders;
 
-    const Contender& Find(Program program, int jobs) const {
+    const Contender& Find(Program program, int jobs, bool verify = false) const {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == jobs) return contender;
+            if (contender.program == program && contender.jobs == jobs && contender.verify == verify) {
+                return contender;
+            }
         }
         throw std::logic_error("no contender " + Name(program, jobs));
     }
@@ -159,13 +167,17 @@ struct Setting {
     int jobs;  // N
 };
 
-std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs) {
+std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs,
+                                   bool verify = false) {
     const Options& options = setting.options;
     if (program == Program::Baseline) {
         return {options.baseline, "--jobs", std::to_string(jobs), place.store, place.output};
     }
-    return {options.tool,         "-q",     "--pause-ms",         "0",         "--format",
-            ProgramName(program), "--jobs", std::to_string(jobs), place.store, place.output};
+    std::vector<std::string> command = {options.tool,         "-q",     "--pause-ms",        "0", "--format",
+                                        ProgramName(program), "--jobs", std::to_string(jobs)};
+    if (verify) command.push_back("--verify");
+    command.insert(command.end(), {place.store, place.output});
+    return command;
 }
 
 OutputLayout LayoutOf(Program program) {
@@ -192,11 +204,11 @@ std::vector<int> OneAndN(int jobs) { return jobs > 1 ? std::vector<int>{1, jobs}
 // The comparisons' pairs side by side; each contender once.
 std::vector<Contender> ContendersFor(int jobs) {
     std::vector<Contender> contenders;
-    const auto add = [&](Program program, int n) {
+    const auto add = [&](Program program, int n, bool verify = false) {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == n) return;
+            if (contender.program == program && contender.jobs == n && contender.verify == verify) return;
         }
-        contenders.push_back({program, n, {}, {}});
+        contenders.push_back({program, n, verify, {}, {}});
     };
     for (int n : OneAndN(jobs)) {
         for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir})
@@ -206,6 +218,7 @@ std::vector<Contender> ContendersFor(int jobs) {
         add(Program::Baseline, n);
         add(Program::Eml, n);
     }
+    for (Program program : {Program::Eml, Program::Mbox, Program::Maildir}) add(program, jobs, true);
     return contenders;
 }
 
@@ -227,7 +240,9 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     ::sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(setting.options.settleMs));
     if (interrupted) throw std::runtime_error("interrupted");
-    const ChildCost cost = RunChild(CommandOf(setting, place, contender.program, contender.jobs));
+    // A verification that finds damage ends with status 4.
+    const ChildCost cost =
+        RunChild(CommandOf(setting, place, contender.program, contender.jobs, contender.verify));
     if (cost.exitStatus != 0) {
         throw std::runtime_error(Name(contender) + " ended with status " + std::to_string(cost.exitStatus));
     }
@@ -360,6 +375,9 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         }
     } else {
         std::printf("  (one processor: no targets for the jobs side by side)\n");
+    }
+    for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
+        targets.AtMostTimes(place.Find(format, n, true), place.Find(format, n), kVerifyRatioTarget);
     }
     for (const Contender& contender : place.contenders) {
         if (contender.program != Program::Baseline) targets.RssAtMost(contender, rssLimitMiB);
