@@ -39,11 +39,9 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
     }
     // An mbox is one stream per mailbox, appended in order: beyond two
     // workers, handing messages over costs more than preparing them side by
-    // side saves (measured with the benchmark on 8 processors). Hashing each
-    // message as well makes a worker's part heavier: then four are faster
-    // (measured with --verify on the bench's store: 3.7 s against 4.1 s).
-    const int mostMboxJobs = output.digests ? 4 : 2;
-    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, mostMboxJobs) : output.jobs;
+    // side saves (measured with the benchmark on 8 processors).
+    constexpr int kMostMboxJobs = 2;
+    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, kMostMboxJobs) : output.jobs;
     return std::make_unique<FileDestination>(std::move(format), jobs);
 }
 
