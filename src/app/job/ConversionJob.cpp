@@ -44,10 +44,9 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
         const std::string destination = DestinationOf(store);
         report_.runs.push_back({store.path, destination, {}, {}});
         StoreRun& run = report_.runs.back();
-        if (request_.verify == VerifyMode::Only && !IsImapUrl(destination) && !DirectoryExists(destination)) {
-            const std::string failure = "There is nothing to verify: no folder " + Quoted(destination);
-            run.account.End(RunAccount::Ending::Failed, failure);
-            view_.ShowFailure(failure);
+        if (auto refusal = VerifyRefusal(destination)) {
+            run.account.End(RunAccount::Ending::Failed, *refusal);
+            view_.ShowFailure(*refusal);
             view_.StoreEnded(run);
             break;
         }
@@ -67,7 +66,7 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
 
 FileFormat ConversionJob::FormatOf(const std::string& destination) const {
     if (request_.verify == VerifyMode::Only && !request_.formatChosen) {
-        if (const auto found = FileFormatFound(destination)) return *found;
+        if (const auto found = FileFormatFound(destination, files_)) return *found;
     }
     return request_.output.format;
 }
@@ -91,6 +90,7 @@ void ConversionJob::Convert(const std::string& storeDirectory, const std::string
                 // back, prepared and hashed; nothing is written.
                 const ReadBack form =
                     IsImapUrl(destination) ? ReadBack::AsPrepared : ReadBackOf(FormatOf(destination));
+                if (!request_.formatChosen) report_.format = FileFormatName(FormatOf(destination));
                 const auto digests = MakeDigestDestination(form, store, files_, request_.output.jobs);
                 ConvertStore(store, *digests, view_, components, state_, files_, run);
             } else if (IsImapUrl(destination)) {
@@ -107,6 +107,27 @@ void ConversionJob::Convert(const std::string& storeDirectory, const std::string
     if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
 }
 
+std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination) const {
+    // Each kind of destination has its reader: an IMAP account's (and, with
+    // its destination, Thunderbird's profile's) comes in here.
+    if (IsImapUrl(destination)) return nullptr;
+    return MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
+                          request_.output.jobs);
+}
+
+std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& destination) const {
+    if (request_.verify == VerifyMode::Off) return std::nullopt;
+    // Asked before anything is written or uploaded, so that nothing is done
+    // that cannot be checked as asked.
+    if (!ReaderOf(destination))
+        return "This version cannot verify " + Quoted(destination) +
+               ": it verifies folders of .eml, mbox or Maildir files";
+    if (request_.verify == VerifyMode::Only && !DirectoryExists(destination)) {
+        return "There is nothing to verify: no folder " + Quoted(destination);
+    }
+    return std::nullopt;
+}
+
 void ConversionJob::Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run) {
     const RunAccount::Ending ending = run.account.HowItEnded();
     if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
@@ -114,14 +135,7 @@ void ConversionJob::Verify(const std::string& destination, const ExpectedMessage
     if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
         return view_.ShowNotice("Not verified: the store could not be read to its end");
     }
-    // Each kind of destination has its reader; the IMAP account's and
-    // Thunderbird's profile's come in here.
-    std::unique_ptr<DestinationReader> reader;
-    if (!IsImapUrl(destination)) {
-        reader = MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
-                                request_.output.jobs);
-    }
-    if (!reader) return view_.ShowNotice("Not verified: this kind of destination cannot be read back yet");
+    const std::unique_ptr<DestinationReader> reader = ReaderOf(destination);
     if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
         view_.ShowFailure("The verification could not read the destination: " + *failure);
         return;

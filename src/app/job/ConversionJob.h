@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "job/RunReport.h"
 #include "output/FileOutput.h"
 #include "run/RunState.h"
+#include "verify/DestinationReader.h"
 
 namespace qb {
 
@@ -72,6 +75,11 @@ private:
     // run's ending leaves nothing to hold it against.
     void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
     FileFormat FormatOf(const std::string& destination) const;
+    // The reader of what `destination` holds; null for a kind that cannot
+    // be read back.
+    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Why the verification asked for cannot be made of `destination`.
+    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;
