@@ -8,6 +8,7 @@
 
 #include "files/FileLayer.h"
 #include "files/PathNames.h"
+#include "output/ConversionRecord.h"
 #include "output/MaildirFormat.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
@@ -176,6 +177,22 @@ TEST_P(DestinationDamageTest, NamesExactlyTheDamagedMessage) {
         EXPECT_EQ(VerifiedLine(verification), "Verified 5 of 6 messages");
         EXPECT_TRUE(verification.Damaged());
     }
+}
+
+TEST_P(DestinationDamageTest, TheFormatIsToldByTheRecordElseByTheNames) {
+    EXPECT_EQ(FileFormatFound(outDir, files), GetParam());
+    // What the conversion record names wins over the names.
+    const FileFormat other = GetParam() == FileFormat::Eml ? FileFormat::Mbox : FileFormat::Eml;
+    ConversionRecord record;
+    record.conversions.push_back({{"/some/store", "0123456789abcdef"}, FileFormatName(other), {}, {}});
+    record.Write(outDir, files);
+    EXPECT_EQ(FileFormatFound(outDir, files), other);
+    // A record of two formats tells nothing; nor does an empty folder.
+    record.conversions.push_back({{"/other/store", "fedcba9876543210"}, FileFormatName(GetParam()), {}, {}});
+    record.Write(outDir, files);
+    EXPECT_EQ(FileFormatFound(outDir, files), GetParam());
+    test::MakeDirectory(dir / "empty");
+    EXPECT_EQ(FileFormatFound(dir / "empty", files), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DestinationDamageTest,

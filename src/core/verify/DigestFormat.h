@@ -10,6 +10,8 @@ namespace qb {
 enum class ReadBack {
     AsPrepared,      // byte for byte, CR LF line ends: .eml files, an IMAP account
     WithLfLineEnds,  // the same lines with LF line ends: mbox, Maildir
+    // Thunderbird's profile keeps a copy of its own (its status lines before
+    // the message); that form comes in here with its destination.
 };
 
 // A format that writes nothing: it prepares each message (line ends and

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "verify/FileVerification.h"
 
+#include "common/ErrorText.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
+#include "output/ConversionRecord.h"
 #include "output/FileDestination.h"
 #include "verify/MboxReader.h"
 #include "verify/NumberedFileReader.h"
@@ -37,7 +39,29 @@ std::unique_ptr<Destination> MakeDigestDestination(ReadBack form, const StoreLay
         std::make_unique<DigestFormat>(FormatFiles("", store, files), form), jobs);
 }
 
-std::optional<FileFormat> FileFormatFound(const std::string& directory) {
+namespace {
+
+std::optional<FileFormat> RecordedFormat(const std::string& directory, FileSystem& files) {
+    std::optional<ConversionRecord> record;
+    // A record that cannot be read tells nothing; the names still do.
+    if (ErrorTextOf([&] { record = ConversionRecord::Read(directory, files); }) || !record)
+        return std::nullopt;
+    std::optional<FileFormat> recorded;
+    for (const Conversion& conversion : record->conversions) {
+        std::optional<FileFormat> format;
+        for (FileFormat known : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
+            if (conversion.format == FileFormatName(known)) format = known;
+        }
+        if (!format || (recorded && recorded != format)) return std::nullopt;
+        recorded = format;
+    }
+    return recorded;
+}
+
+}  // namespace
+
+std::optional<FileFormat> FileFormatFound(const std::string& directory, FileSystem& files) {
+    if (const auto recorded = RecordedFormat(directory, files)) return recorded;
     const auto entries = ListDirectory(directory);
     if (!entries) return std::nullopt;
     const std::string folder = WithTrailingSeparator(directory);
@@ -52,8 +76,8 @@ std::optional<FileFormat> FileFormatFound(const std::string& directory) {
         const std::string mailbox = folder + entry.name;
         if (DirectoryExists(mailbox + kDirectorySeparator + "cur")) return FileFormat::Maildir;
         if (eml) continue;
-        if (const auto files = ListDirectory(mailbox)) {
-            for (const DirectoryEntry& file : *files) {
+        if (const auto names = ListDirectory(mailbox)) {
+            for (const DirectoryEntry& file : *names) {
                 if (NumberedFileReader::NumberOf(NumberedFileReader::Naming::Eml, file.name)) eml = true;
             }
         }

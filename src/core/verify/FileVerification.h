@@ -28,9 +28,11 @@ std::unique_ptr<DestinationReader> MakeFileReader(FileFormat format, const std::
 std::unique_ptr<Destination> MakeDigestDestination(ReadBack form, const StoreLayout& store, FileSystem& files,
                                                    int jobs);
 
-// The format of what this program wrote into `directory`, told by the names
-// in it: "<mailbox>.mbox" files, Maildir folders (with cur/), or folders of
-// "<number>.eml" files, in that order; nothing when none is there.
-std::optional<FileFormat> FileFormatFound(const std::string& directory);
+// The format of what this program wrote into `directory`: the one its
+// conversion record names, when the record names one file format for all
+// its conversions; else told by the names in it: "<mailbox>.mbox" files,
+// Maildir folders (with cur/), or folders of "<number>.eml" files, in that
+// order. Nothing when none is there.
+std::optional<FileFormat> FileFormatFound(const std::string& directory, FileSystem& files);
 
 }  // namespace qb
