@@ -17,15 +17,4 @@ ContentDigest DigestOf(std::string_view bytes) {
     return hash.Finish();
 }
 
-std::string HexText(const ContentDigest& digest) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * digest.sha256.size());
-    for (const std::uint8_t byte : digest.sha256) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
-    }
-    return text;
-}
-
 }  // namespace qb

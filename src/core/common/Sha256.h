@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace qb {
@@ -40,8 +39,5 @@ private:
 
 // The digest of one text given whole.
 ContentDigest DigestOf(std::string_view bytes);
-
-// The SHA-256 in lower-case hexadecimal, 64 characters.
-std::string HexText(const ContentDigest& digest);
 
 }  // namespace qb
