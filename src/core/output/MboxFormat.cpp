@@ -6,6 +6,7 @@
 #include "convert/LfText.h"
 #include "convert/MailDate.h"
 #include "files/FileSystem.h"
+#include "output/ThunderbirdMessage.h"
 
 namespace qb {
 namespace {
@@ -25,7 +26,7 @@ std::string FromLineDate(std::string_view message) {
 
 void MboxFormat::OpenFileOf(const std::string& mailbox) {
     Finish();
-    const std::string path = files_.OutputDirectory() + mailbox + ".mbox";
+    const std::string path = files_.OutputDirectory() + mailbox + style_.mboxSuffix;
     // A mailbox name that comes back in the same run adds to its file.
     FileSystem& files = files_.Files();
     file_ = begun_.insert(mailbox).second ? files.CreateForWriting(path) : files.OpenForAppending(path);
@@ -35,7 +36,10 @@ void MboxFormat::OpenFileOf(const std::string& mailbox) {
 
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
-    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+    const std::string date = FromLineDate(prepared.Content());
+    stored.pending = style_.thunderbirdCopy
+                         ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus)
+                         : MboxEntry(prepared.Content(), date);
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {
