@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "output/ThunderbirdTarget.h"
+
+#include <algorithm>
+
+#include "common/Error.h"
+#include "files/FileSystem.h"
+#include "files/PathNames.h"
+#include "output/FileOutput.h"
+#include "output/ThunderbirdDestination.h"
+#include "output/ThunderbirdFolderName.h"
+
+namespace qb {
+namespace {
+
+constexpr const char* kFolderName = "IncrediMail";
+
+std::vector<DirectoryEntry> EntriesOf(const std::string& directory) {
+    std::optional<std::vector<DirectoryEntry>> entries = ListDirectory(directory);
+    return entries ? std::move(*entries) : std::vector<DirectoryEntry>();
+}
+
+// A message file of this program in a Maildir of Thunderbird's: cur/<n>.quillbridge,
+// or tmp/<n>.quillbridge.<process> of a run that ended before renaming it.
+bool IsOurMessageFile(std::string_view name) {
+    const std::size_t digits = name.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos) return false;
+    name.remove_prefix(digits);
+    constexpr std::string_view kTag = ".quillbridge";
+    if (name.substr(0, kTag.size()) != kTag) return false;
+    name.remove_prefix(kTag.size());
+    return name.empty() || (name.size() > 1 && name[0] == '.' &&
+                            name.find_first_not_of("0123456789", 1) == std::string_view::npos);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::string& source, FileSystem& files)
+    : files_(files),
+      profile_(std::move(profileDirectory)),
+      lock_(profile_),
+      local_(FindLocalFolders(profile_, files)),
+      record_(ThunderbirdRecord::SourceOf(source)) {
+    const std::string local = WithTrailingSeparator(local_.directory);
+    const std::vector<DirectoryEntry> entries = EntriesOf(local);
+    for (int number = 1;; ++number) {
+        const std::string name = number == 1 ? std::string(kFolderName) : NumberedFolderName(kFolderName, number);
+        folderName_ = name;
+        top_ = local + name + ".sbd" + kDirectorySeparator;
+        if (!FolderNameTaken(entries, name)) return;
+        std::optional<ThunderbirdRecord> earlier;
+        try {
+            earlier = ThunderbirdRecord::Read(top_, files_);
+        } catch (const Error&) {
+            // Not a record of ours to trust: the folder is someone else's.
+        }
+        if (earlier && earlier->Source() == record_.Source()) {
+            record_ = std::move(*earlier);
+            rerun_ = true;
+            return;
+        }
+    }
+}
+
+void ThunderbirdTarget::MakeTopFolder() {
+    if (topMade_) return;
+    const std::string local = WithTrailingSeparator(local_.directory);
+    if (!CreateDirectoryPath(local)) throw Error("Unable to create the folder " + Quoted(local_.directory));
+    // The record first: whatever is made after it is known as this run's.
+    MakeDirectory(local + folderName_ + ".sbd");
+    record_.Write(top_, files_);
+    MakeFolderOfSubfolders(local + folderName_);
+    topMade_ = true;
+}
+
+void ThunderbirdTarget::MakeDirectory(const std::string& path) const {
+    if (!files_.DirectoryExists(path) && !files_.CreateDirectoryLevel(path)) {
+        throw Error("Unable to create the folder " + Quoted(path));
+    }
+}
+
+void ThunderbirdTarget::MakeFolderOfSubfolders(const std::string& path) const {
+    if (local_.kind == ThunderbirdStoreKind::Maildir) {
+        // A Maildir without messages.
+        for (const std::string& folder : {path, path + kDirectorySeparator + "cur", path + kDirectorySeparator + "tmp"}) {
+            MakeDirectory(folder);
+        }
+        return;
+    }
+    // An empty mbox.
+    if (files_.FileExists(path)) return;
+    std::optional<OutputFile> empty = files_.CreateForWriting(path);
+    if (!empty) throw Error("Unable to create file " + Quoted(path));
+    empty->Close();
+}
+
+std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& store, const std::string& identity,
+                                                                int jobs) {
+    MakeTopFolder();
+    std::string directory = top_;
+    std::string prefix;
+    if (!identity.empty()) {
+        const std::string parent = ClaimFolder(top_, "", identity, topClaimed_);
+        const std::string path = top_ + parent;
+        MakeFolderOfSubfolders(path);
+        MakeDirectory(path + ".sbd");
+        directory = path + ".sbd" + kDirectorySeparator;
+        prefix = parent + "/";
+    }
+    const FileFormat format = local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
+    return std::make_unique<ThunderbirdDestination>(
+        *this, directory, prefix,
+        MakeFileDestination(FileOutput{format, jobs}, directory, store, files_, MailboxStyle::Thunderbird()));
+}
+
+bool ThunderbirdTarget::AsWritten(const std::string& path, const ThunderbirdRecord::Entry& entry) const {
+    if (local_.kind == ThunderbirdStoreKind::Maildir) return files_.DirectoryExists(path);
+    const std::optional<std::int64_t> size = FileSize(path);
+    return size && (!entry.bytes || *entry.bytes == *size);
+}
+
+std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const std::string& prefix,
+                                           std::string_view name, std::vector<std::string>& claimed) {
+    const std::vector<DirectoryEntry> entries = EntriesOf(directory);
+    const std::string clean = ThunderbirdFolderName(name);
+    std::vector<std::string> leftChanged;
+    std::string folder;
+    for (int number = 1;; ++number) {
+        folder = number == 1 ? clean : NumberedFolderName(clean, number);
+        const bool claimedAlready = std::any_of(claimed.begin(), claimed.end(),
+                                                [&](const std::string& other) { return SameFolderName(other, folder); });
+        if (claimedAlready) continue;
+        if (!FolderNameTaken(entries, folder)) break;
+        const ThunderbirdRecord::Entry* entry = record_.Find(prefix + folder);
+        if (!entry) continue;
+        if (AsWritten(directory + folder, *entry)) break;
+        // Changed in Thunderbird since it was written: the user's now.
+        leftChanged.push_back(folder);
+        record_.Remove(prefix + folder);
+    }
+    claimed.push_back(folder);
+    record_.Set(prefix + folder);
+    record_.Write(top_, files_);
+    ClearFolder(directory, folder);
+    for (const std::string& changed : leftChanged) {
+        notes_.push_back("The folder " + Quoted(folderName_ + "/" + prefix + changed) +
+                         " has changed in Thunderbird since the last conversion: it is left as it is, and the mail "
+                         "goes into " +
+                         Quoted(folderName_ + "/" + prefix + folder) + ".");
+    }
+    if (leftChanged.empty() && folder != name) {
+        notes_.push_back("The mailbox " + Quoted(std::string(name)) + " is the folder " +
+                         Quoted(folderName_ + "/" + prefix + folder) + " (Thunderbird keeps no folder of that name).");
+    }
+    return folder;
+}
+
+void ThunderbirdTarget::ClearFolder(const std::string& directory, const std::string& folder) const {
+    // Thunderbird would show the earlier run's index (its deletions and read
+    // marks) over new files of the same size.
+    const std::string index = directory + folder + ".msf";
+    if (files_.FileExists(index) && !files_.Remove(index)) throw Error("Unable to remove the file " + Quoted(index));
+    if (local_.kind != ThunderbirdStoreKind::Maildir) return;
+    for (const char* part : {"cur", "tmp"}) {
+        const std::string sub = directory + folder + kDirectorySeparator + part + kDirectorySeparator;
+        for (const DirectoryEntry& entry : EntriesOf(sub)) {
+            if (entry.directory || !IsOurMessageFile(entry.name)) continue;
+            if (!files_.Remove(sub + entry.name)) throw Error("Unable to remove the file " + Quoted(sub + entry.name));
+        }
+    }
+}
+
+void ThunderbirdTarget::RecordWritten(const std::string& directory, const std::string& prefix,
+                                      const std::vector<std::string>& folders) {
+    if (local_.kind != ThunderbirdStoreKind::Mbox) return;
+    for (const std::string& folder : folders) record_.Set(prefix + folder, FileSize(directory + folder));
+    record_.Write(top_, files_);
+}
+
+}  // namespace qb
