@@ -18,13 +18,6 @@ InputFile FileSystem::OpenForReading(const std::string& path) {
     return InputFile(path, &faults_, shareReads_);
 }
 
-std::string FileSystem::ReadWhole(const std::string& path) {
-    InputFile file = OpenForReading(path);
-    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-    file.ReadExact(bytes.data(), bytes.size());
-    return bytes;
-}
-
 std::optional<OutputFile> FileSystem::CreateForWriting(const std::string& path) {
     return OutputFile::Create(path, &faults_);
 }

@@ -24,9 +24,6 @@ public:
     // Throws Error "Unable to open file "<path>"" when the file is missing,
     // is a directory or cannot be opened. Never creates anything.
     InputFile OpenForReading(const std::string& path);
-    // Every byte of a file; throws Error "Unable to open file "<path>"" or
-    // "Stream read error". For small files (settings, records).
-    std::string ReadWhole(const std::string& path);
     // Created, or emptied when it exists; nothing when that fails.
     std::optional<OutputFile> CreateForWriting(const std::string& path);
     // Open to write after what it holds, created when missing; nothing when

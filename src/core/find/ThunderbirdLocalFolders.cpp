@@ -86,7 +86,7 @@ ThunderbirdLocalFolders FindLocalFolders(const std::string& profileDirectory, Fi
     std::map<std::string, std::string> prefs;
     for (const char* name : {"prefs.js", "user.js"}) {
         if (!files.FileExists(base + name)) continue;
-        for (auto& [key, value] : ReadMozillaPrefs(files.ReadWhole(base + name))) prefs[key] = std::move(value);
+        for (auto& [key, value] : ReadMozillaPrefs(ReadWholeFile(base + name))) prefs[key] = std::move(value);
     }
     return LocalFoldersOf(profileDirectory, prefs);
 }

@@ -5,7 +5,6 @@
 
 #include "common/Error.h"
 #include "files/FileLayer.h"
-#include "files/FileSystem.h"
 #include "files/PathNames.h"
 
 namespace qb {
@@ -116,14 +115,13 @@ std::vector<std::string> ThunderbirdProfileFolders(const EnvironmentLookup& envi
 ThunderbirdProfiles FindThunderbirdProfiles(const std::vector<std::string>& folders) {
     ThunderbirdProfiles found;
     found.searched = folders;
-    FileSystem files;
     std::size_t foldersWithProfiles = 0;
     for (const std::string& folder : folders) {
         const std::string ini = WithTrailingSeparator(folder) + "profiles.ini";
-        if (!files.FileExists(ini)) continue;
+        if (!FileExists(ini)) continue;
         std::vector<ThunderbirdProfile> profiles;
         try {
-            profiles = ReadProfilesIni(files.ReadWhole(ini), folder);
+            profiles = ReadProfilesIni(ReadWholeFile(ini), folder);
         } catch (const Error&) {
             continue;  // unreadable: as if there were none
         }

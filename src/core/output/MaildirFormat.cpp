@@ -27,8 +27,8 @@ std::string MaildirFormat::MessageFileName(std::int32_t number, const MailboxSty
     return name;
 }
 
-void MaildirFormat::BeginMailbox(const std::string& mailbox) {
-    const std::string folder = files_.OutputDirectory() + mailbox;
+void MaildirFormat::BeginMailbox(const MailboxVisit& visit) {
+    const std::string folder = files_.OutputDirectory() + visit.name;
     files_.EnsureFolder(folder);
     files_.EnsureFolder(folder + kDirectorySeparator + "cur");
     if (style_.maildirFlags) files_.EnsureFolder(folder + kDirectorySeparator + "new");

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "common/Utf8Text.h"
 
 namespace qb {
 namespace {
@@ -42,27 +45,6 @@ struct Character {
     std::size_t units = 1;
 };
 
-// The length of the UTF-8 sequence at `text`, or 0 when none begins there.
-std::size_t SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length == 0 || text.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    // No overlong forms, surrogates or code points past U+10FFFF.
-    if (lead == 0xE0 && byte(1) < 0xA0) return 0;
-    if (lead == 0xED && byte(1) >= 0xA0) return 0;
-    if (lead == 0xF0 && byte(1) < 0x90) return 0;
-    if (lead == 0xF4 && byte(1) >= 0x90) return 0;
-    return length;
-}
-
 bool IsHidden(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|;#").find(c) != std::string_view::npos;
 }
@@ -70,21 +52,21 @@ bool IsHidden(char c) {
 std::vector<Character> Characters(std::string_view name) {
     std::vector<Character> characters;
     for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = SequenceLength(name.substr(at));
-        if (length == 0) {
+        const std::size_t start = at;
+        const std::optional<char32_t> character = NextUtf8Character(name, at);
+        if (!character) {
             characters.push_back({"_", 1});
             ++at;
             continue;
         }
-        const char c = name[at];
+        const char c = name[start];
         const bool percentEscape =
-            c == '%' && at + 2 < name.size() && IsHexDigit(name[at + 1]) && IsHexDigit(name[at + 2]);
-        if (length == 1 && (IsHidden(c) || percentEscape)) {
+            c == '%' && start + 2 < name.size() && IsHexDigit(name[start + 1]) && IsHexDigit(name[start + 2]);
+        if (at - start == 1 && (IsHidden(c) || percentEscape)) {
             characters.push_back({"_", 1});
         } else {
-            characters.push_back({std::string(name.substr(at, length)), length == 4 ? std::size_t{2} : std::size_t{1}});
+            characters.push_back({std::string(name.substr(start, at - start)), *character > 0xFFFF ? 2u : 1u});
         }
-        at += length;
     }
     return characters;
 }

@@ -58,7 +58,7 @@ std::optional<ThunderbirdRecord> ThunderbirdRecord::Read(const std::string& dire
     const std::string path = WithTrailingSeparator(directory) + kFileName;
     if (!files.FileExists(path)) return std::nullopt;
     std::string_view text;
-    const std::string bytes = files.ReadWhole(path);
+    const std::string bytes = ReadWholeFile(path);
     text = bytes;
     const auto nextLine = [&text] {
         const std::size_t end = text.find('\n');
