@@ -154,6 +154,8 @@ private:
 
 }  // namespace
 
-std::map<std::string, std::string> ReadMozillaPrefs(std::string_view text) { return PrefsReader(text).ReadAll(); }
+std::map<std::string, std::string> ReadMozillaPrefs(std::string_view text) {
+    return PrefsReader(text).ReadAll();
+}
 
 }  // namespace qb

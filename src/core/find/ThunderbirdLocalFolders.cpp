@@ -34,7 +34,8 @@ std::vector<std::string> LocalServers(const std::map<std::string, std::string>& 
         constexpr std::string_view kType = ".type";
         if (name.rfind(kServerPrefix, 0) != 0 || name.size() <= kServerPrefix.size() + kType.size()) continue;
         if (name.compare(name.size() - kType.size(), kType.size(), kType) != 0 || value != "none") continue;
-        servers.push_back(name.substr(kServerPrefix.size(), name.size() - kServerPrefix.size() - kType.size()));
+        servers.push_back(
+            name.substr(kServerPrefix.size(), name.size() - kServerPrefix.size() - kType.size()));
     }
     // "server10" after "server9".
     std::stable_sort(servers.begin(), servers.end(), [](const std::string& a, const std::string& b) {
@@ -45,7 +46,8 @@ std::vector<std::string> LocalServers(const std::map<std::string, std::string>& 
 
 std::string NoLocalFolders(const std::string& profileDirectory) {
     return "The Thunderbird profile \"" + profileDirectory +
-           "\" has no Local Folders yet. Start Thunderbird with this profile and set up an email account in it "
+           "\" has no Local Folders yet. Start Thunderbird with this profile and set up an email account in "
+           "it "
            "(Thunderbird then makes its Local Folders), close Thunderbird, and run this again.";
 }
 

@@ -33,7 +33,8 @@ std::vector<IniSection> ReadIni(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
             sections.push_back({std::string(line.substr(1, line.size() - 2)), {}});
-        } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos && !sections.empty()) {
+        } else if (const std::size_t equals = line.find('=');
+                   equals != std::string_view::npos && !sections.empty()) {
             sections.back().keys[std::string(Trimmed(line.substr(0, equals)))] =
                 std::string(Trimmed(line.substr(equals + 1)));
         }
@@ -41,7 +42,9 @@ std::vector<IniSection> ReadIni(std::string_view text) {
     return sections;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::string Value(const IniSection& section, const std::string& key) {
     const auto found = section.keys.find(key);
@@ -70,7 +73,8 @@ std::vector<ThunderbirdProfile> ReadProfilesIni(std::string_view text, const std
         const std::string path = Value(section, "Path");
         if (path.empty()) continue;
         if (Value(section, "Default") == "1" && !markedDefault) markedDefault = profiles.size();
-        profiles.push_back({Value(section, "Name"), ProfileDirectory(path, Value(section, "IsRelative") == "1", iniDirectory)});
+        profiles.push_back({Value(section, "Name"),
+                            ProfileDirectory(path, Value(section, "IsRelative") == "1", iniDirectory)});
         paths.push_back(path);
     }
     std::optional<std::size_t> chosen;

@@ -11,8 +11,8 @@ namespace qb {
 
 // A profile that Thunderbird's profiles.ini names.
 struct ThunderbirdProfile {
-    std::string name;       // its Name=
-    std::string directory;  // the profile folder, a full path
+    std::string name;        // its Name=
+    std::string directory;   // the profile folder, a full path
     bool isDefault = false;  // the one Thunderbird opens when it starts
 };
 

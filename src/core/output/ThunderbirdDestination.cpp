@@ -5,9 +5,12 @@
 
 namespace qb {
 
-ThunderbirdDestination::ThunderbirdDestination(ThunderbirdTarget& target, std::string directory, std::string prefix,
-                                               std::unique_ptr<Destination> files)
-    : target_(target), directory_(std::move(directory)), prefix_(std::move(prefix)), files_(std::move(files)) {}
+ThunderbirdDestination::ThunderbirdDestination(ThunderbirdTarget& target, std::string directory,
+                                               std::string prefix, std::unique_ptr<Destination> files)
+    : target_(target),
+      directory_(std::move(directory)),
+      prefix_(std::move(prefix)),
+      files_(std::move(files)) {}
 
 std::optional<std::string> ThunderbirdDestination::BeginMailbox(const std::string& mailbox) {
     auto found = folders_.find(mailbox);

@@ -14,9 +14,9 @@ namespace {
 // Thunderbird hashes longer names.
 constexpr std::size_t kMostUnits = 55;
 
-constexpr std::array kOwnFiles = {"msgfilterrules.dat", "rules.dat",      "rulesbackup.dat",    "filterlog.html",
-                                  "junklog.html",       "popstate.dat",   "sort.dat",           "mailfilt.log",
-                                  "filters.js",         "feeds.json",     "feeds.json.tmp",     "feeditems.json",
+constexpr std::array kOwnFiles = {"msgfilterrules.dat", "rules.dat",    "rulesbackup.dat", "filterlog.html",
+                                  "junklog.html",       "popstate.dat", "sort.dat",        "mailfilt.log",
+                                  "filters.js",         "feeds.json",   "feeds.json.tmp",  "feeditems.json",
                                   "feeditems.json.tmp"};
 constexpr std::array kOwnEndings = {".msf", ".sbd", ".snm", ".toc", ".mozmsgs"};
 
@@ -46,7 +46,8 @@ struct Character {
 };
 
 bool IsHidden(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|;#").find(c) != std::string_view::npos;
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+           std::string_view("/\\:*?\"<>|;#").find(c) != std::string_view::npos;
 }
 
 std::vector<Character> Characters(std::string_view name) {
@@ -65,7 +66,8 @@ std::vector<Character> Characters(std::string_view name) {
         if (at - start == 1 && (IsHidden(c) || percentEscape)) {
             characters.push_back({"_", 1});
         } else {
-            characters.push_back({std::string(name.substr(start, at - start)), *character > 0xFFFF ? 2u : 1u});
+            characters.push_back(
+                {std::string(name.substr(start, at - start)), *character > 0xFFFF ? 2u : 1u});
         }
     }
     return characters;
@@ -75,7 +77,8 @@ std::vector<Character> Characters(std::string_view name) {
 std::string Joined(std::vector<Character> characters, std::size_t most) {
     std::size_t units = 0;
     std::size_t keep = 0;
-    while (keep < characters.size() && units + characters[keep].units <= most) units += characters[keep++].units;
+    while (keep < characters.size() && units + characters[keep].units <= most)
+        units += characters[keep++].units;
     characters.resize(keep);
     if (!characters.empty() && characters.front().bytes == ".") characters.front() = {"_", 1};
     if (!characters.empty()) {

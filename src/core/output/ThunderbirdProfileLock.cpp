@@ -23,7 +23,8 @@ Error ProfileInUse(const std::string& profileDirectory) {
 // come round again, so the link is asked only where the lock file tells
 // nothing: every Thunderbird that runs holds that file.
 bool LinkedProcessRuns(const std::string& profileDirectory) {
-    const std::optional<std::string> target = SymbolicLinkTarget(WithTrailingSeparator(profileDirectory) + "lock");
+    const std::optional<std::string> target =
+        SymbolicLinkTarget(WithTrailingSeparator(profileDirectory) + "lock");
     if (!target) return false;
     const std::size_t plus = target->rfind('+');
     if (plus == std::string::npos || plus + 1 == target->size() || target->size() - plus > 10) return false;

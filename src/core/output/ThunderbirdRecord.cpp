@@ -89,12 +89,14 @@ std::string ThunderbirdRecord::SourceOf(const std::string& path) {
 }
 
 const ThunderbirdRecord::Entry* ThunderbirdRecord::Find(std::string_view path) const {
-    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
     return found == entries_.end() ? nullptr : &*found;
 }
 
 void ThunderbirdRecord::Set(const std::string& path, std::optional<std::int64_t> bytes) {
-    const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.path == path; });
     if (found != entries_.end()) {
         found->bytes = bytes;
     } else {

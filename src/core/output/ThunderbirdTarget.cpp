@@ -37,16 +37,18 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::string& source, FileSystem& files)
+ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::string& source,
+                                     FileSystem& files)
     : files_(files),
       profile_(std::move(profileDirectory)),
       lock_(profile_),
       local_(FindLocalFolders(profile_, files)),
-      record_(ThunderbirdRecord::SourceOf(source)) {
+      record_(source) {
     const std::string local = WithTrailingSeparator(local_.directory);
     const std::vector<DirectoryEntry> entries = EntriesOf(local);
     for (int number = 1;; ++number) {
-        const std::string name = number == 1 ? std::string(kFolderName) : NumberedFolderName(kFolderName, number);
+        const std::string name =
+            number == 1 ? std::string(kFolderName) : NumberedFolderName(kFolderName, number);
         folderName_ = name;
         top_ = local + name + ".sbd" + kDirectorySeparator;
         if (!FolderNameTaken(entries, name)) return;
@@ -84,7 +86,8 @@ void ThunderbirdTarget::MakeDirectory(const std::string& path) const {
 void ThunderbirdTarget::MakeFolderOfSubfolders(const std::string& path) const {
     if (local_.kind == ThunderbirdStoreKind::Maildir) {
         // A Maildir without messages.
-        for (const std::string& folder : {path, path + kDirectorySeparator + "cur", path + kDirectorySeparator + "tmp"}) {
+        for (const std::string& folder :
+             {path, path + kDirectorySeparator + "cur", path + kDirectorySeparator + "tmp"}) {
             MakeDirectory(folder);
         }
         return;
@@ -96,8 +99,8 @@ void ThunderbirdTarget::MakeFolderOfSubfolders(const std::string& path) const {
     empty->Close();
 }
 
-std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& store, const std::string& identity,
-                                                                int jobs) {
+std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& store,
+                                                               const std::string& identity, int jobs) {
     MakeTopFolder();
     std::string directory = top_;
     std::string prefix;
@@ -109,7 +112,8 @@ std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout
         directory = path + ".sbd" + kDirectorySeparator;
         prefix = parent + "/";
     }
-    const FileFormat format = local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
+    const FileFormat format =
+        local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
     return std::make_unique<ThunderbirdDestination>(
         *this, directory, prefix,
         MakeFileDestination(FileOutput{format, jobs}, directory, store, files_, MailboxStyle::Thunderbird()));
@@ -129,8 +133,9 @@ std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const s
     std::string folder;
     for (int number = 1;; ++number) {
         folder = number == 1 ? clean : NumberedFolderName(clean, number);
-        const bool claimedAlready = std::any_of(claimed.begin(), claimed.end(),
-                                                [&](const std::string& other) { return SameFolderName(other, folder); });
+        const bool claimedAlready =
+            std::any_of(claimed.begin(), claimed.end(),
+                        [&](const std::string& other) { return SameFolderName(other, folder); });
         if (claimedAlready) continue;
         if (!FolderNameTaken(entries, folder)) break;
         const ThunderbirdRecord::Entry* entry = record_.Find(prefix + folder);
@@ -145,14 +150,16 @@ std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const s
     record_.Write(top_, files_);
     ClearFolder(directory, folder);
     for (const std::string& changed : leftChanged) {
-        notes_.push_back("The folder " + Quoted(folderName_ + "/" + prefix + changed) +
-                         " has changed in Thunderbird since the last conversion: it is left as it is, and the mail "
-                         "goes into " +
-                         Quoted(folderName_ + "/" + prefix + folder) + ".");
+        notes_.push_back(
+            "The folder " + Quoted(folderName_ + "/" + prefix + changed) +
+            " has changed in Thunderbird since the last conversion: it is left as it is, and the mail "
+            "goes into " +
+            Quoted(folderName_ + "/" + prefix + folder) + ".");
     }
     if (leftChanged.empty() && folder != name) {
         notes_.push_back("The mailbox " + Quoted(std::string(name)) + " is the folder " +
-                         Quoted(folderName_ + "/" + prefix + folder) + " (Thunderbird keeps no folder of that name).");
+                         Quoted(folderName_ + "/" + prefix + folder) +
+                         " (Thunderbird keeps no folder of that name).");
     }
     return folder;
 }
@@ -161,13 +168,15 @@ void ThunderbirdTarget::ClearFolder(const std::string& directory, const std::str
     // Thunderbird would show the earlier run's index (its deletions and read
     // marks) over new files of the same size.
     const std::string index = directory + folder + ".msf";
-    if (files_.FileExists(index) && !files_.Remove(index)) throw Error("Unable to remove the file " + Quoted(index));
+    if (files_.FileExists(index) && !files_.Remove(index))
+        throw Error("Unable to remove the file " + Quoted(index));
     if (local_.kind != ThunderbirdStoreKind::Maildir) return;
     for (const char* part : {"cur", "tmp"}) {
         const std::string sub = directory + folder + kDirectorySeparator + part + kDirectorySeparator;
         for (const DirectoryEntry& entry : EntriesOf(sub)) {
             if (entry.directory || !IsOurMessageFile(entry.name)) continue;
-            if (!files_.Remove(sub + entry.name)) throw Error("Unable to remove the file " + Quoted(sub + entry.name));
+            if (!files_.Remove(sub + entry.name))
+                throw Error("Unable to remove the file " + Quoted(sub + entry.name));
         }
     }
 }

@@ -8,9 +8,9 @@
 
 #include "files/StoreLayout.h"
 #include "find/ThunderbirdLocalFolders.h"
-#include "output/ThunderbirdRecord.h"
 #include "output/Destination.h"
 #include "output/ThunderbirdProfileLock.h"
+#include "output/ThunderbirdRecord.h"
 
 namespace qb {
 
@@ -37,7 +37,8 @@ class FileSystem;
 class ThunderbirdTarget {
 public:
     // Takes the profile and chooses the folder; writes nothing yet. `source`
-    // is the store or the folder of stores being converted. Throws Error:
+    // names what is converted (ThunderbirdRecord::SourceOf the store, or the
+    // stores' joined by line ends), as the record keeps it. Throws Error:
     // Thunderbird has the profile open, it has no Local Folders, its
     // preferences cannot be read.
     ThunderbirdTarget(std::string profileDirectory, const std::string& source, FileSystem& files);
@@ -57,7 +58,8 @@ public:
     // into the folder itself, or, with an `identity`, into the subfolder of
     // that name. Makes the folder (and the subfolder) when missing. Only one
     // destination at a time; throws Error.
-    std::unique_ptr<Destination> DestinationFor(const StoreLayout& store, const std::string& identity, int jobs);
+    std::unique_ptr<Destination> DestinationFor(const StoreLayout& store, const std::string& identity,
+                                                int jobs);
 
     // For the destinations: claims the folder for `name` in `directory`
     // (whose folders are recorded as `prefix` + name), records it before
