@@ -30,7 +30,9 @@ std::pair<int, std::string> Output(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-std::string Helper(const std::string& arguments) { return std::string(QUILLBRIDGE_THUNDERBIRD_HELPER) + " " + arguments; }
+std::string Helper(const std::string& arguments) {
+    return std::string(QUILLBRIDGE_THUNDERBIRD_HELPER) + " " + arguments;
+}
 
 std::string Checked(const std::string& command) {
     const auto [status, out] = Output(command);
@@ -75,7 +77,8 @@ std::vector<TestThunderbird::Folder> TestThunderbird::Folders() const {
     return folders;
 }
 
-const TestThunderbird::Folder* TestThunderbird::Find(const std::vector<Folder>& folders, const std::string& path) {
+const TestThunderbird::Folder* TestThunderbird::Find(const std::vector<Folder>& folders,
+                                                     const std::string& path) {
     for (const Folder& folder : folders) {
         if (folder.path == path) return &folder;
     }
@@ -88,8 +91,8 @@ void TestThunderbird::ChangeAsUser(const std::string& folderPath) const {
 
 TestThunderbird::Open::Open(const TestThunderbird& thunderbird) {
     const std::string ready = dir_ / "ready";
-    control_ = ::popen((Helper("hold " + Quoted(thunderbird.Home()) + " " + Quoted(thunderbird.Profile()) + " " +
-                               Quoted(ready)) +
+    control_ = ::popen((Helper("hold " + Quoted(thunderbird.Home()) + " " + Quoted(thunderbird.Profile()) +
+                               " " + Quoted(ready)) +
                         " >" + Quoted(dir_ / "log") + " 2>&1")
                            .c_str(),
                        "w");

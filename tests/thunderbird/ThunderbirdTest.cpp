@@ -38,18 +38,21 @@ void BuildStore(const std::string& directory, const std::string& tag) {
     test::StoreBuilder builder(directory);
     for (const auto& [name, bytes] : kAttachments) builder.Attachment(name, bytes);
     builder.Container("1", "Inbox").Container("2", "Sent Items").Container("3", "Notes: 2024");
-    builder.Message("1", "plain", "Subject: plain " + tag + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\n" +
-                                      "From the first line\r\n>From quoted\r\n>>From twice\r\n");
+    builder.Message("1", "plain",
+                    "Subject: plain " + tag + "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n\r\n" +
+                        "From the first line\r\n>From quoted\r\n>>From twice\r\n");
     builder.Message("1", "lf", "Subject: lf " + tag + "\nMessage-ID: <lf@example.org>\n\nLF line ends\n");
-    builder.Message("1", "attached",
-                    "Subject: attached " + tag +
-                        "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
-                        "Content-Type: text/plain\r\n\r\nsee attached\r\n--b\r\n"
-                        "Content-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Transfer-Encoding: base64\r\n"
-                        "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n\r\n" +
-                        test::Placeholder("photo.jpg") + "\r\n--b\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n"
-                        "Content-Transfer-Encoding: base64\r\n\r\n" +
-                        test::Placeholder("notes.txt") + "\r\n--b--\r\n");
+    builder.Message(
+        "1", "attached",
+        "Subject: attached " + tag +
+            "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+            "Content-Type: text/plain\r\n\r\nsee attached\r\n--b\r\n"
+            "Content-Type: image/jpeg; name=\"photo.jpg\"\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n\r\n" +
+            test::Placeholder("photo.jpg") +
+            "\r\n--b\r\nContent-Type: text/plain; name=\"notes.txt\"\r\n"
+            "Content-Transfer-Encoding: base64\r\n\r\n" +
+            test::Placeholder("notes.txt") + "\r\n--b--\r\n");
     builder.Message("1", "fourth", "Subject: fourth " + tag + "\r\n\r\nfour\r\n");
     builder.Message("2", "sent", "Subject: sent " + tag + "\r\n\r\nsent\r\n");
     builder.Message("3", "note", "Subject: note " + tag + "\r\n\r\nnote\r\n");
@@ -63,7 +66,8 @@ void ExpectFolderHolds(const std::vector<TestThunderbird::Folder>& folders, cons
     const TestThunderbird::Folder* folder = TestThunderbird::Find(folders, path);
     ASSERT_NE(folder, nullptr) << path;
     std::vector<std::string> expected;
-    for (const std::string& name : FileNamesIn(emlFolder)) expected.push_back(ThunderbirdCopy(ReadFile(emlFolder + "/" + name)));
+    for (const std::string& name : FileNamesIn(emlFolder))
+        expected.push_back(ThunderbirdCopy(ReadFile(emlFolder + "/" + name)));
     std::vector<std::string> shown;
     std::size_t attachments = 0;
     for (const TestThunderbird::Message& message : folder->messages) {
@@ -95,8 +99,10 @@ TEST_F(ThunderbirdTest, MboxProfileGetsItsOwnFolderBesideTheUsersAndARerunUndoes
 
     test::ToolRun run = test::RunToolWithHome(thunderbird.Home(), {"-q", store, "thunderbird"});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("folder \"IncrediMail 2\" (the folder \"IncrediMail\" there holds mail"));
-    EXPECT_THAT(run.output, HasSubstr("The mailbox \"Notes: 2024\" is the folder \"IncrediMail 2/Notes_ 2024\""));
+    EXPECT_THAT(run.output,
+                HasSubstr("folder \"IncrediMail 2\" (the folder \"IncrediMail\" there holds mail"));
+    EXPECT_THAT(run.output,
+                HasSubstr("The mailbox \"Notes: 2024\" is the folder \"IncrediMail 2/Notes_ 2024\""));
     std::vector<TestThunderbird::Folder> folders = thunderbird.Folders();
     ExpectFolderHolds(folders, "IncrediMail 2/Inbox", dir / "eml/Inbox");
     ExpectFolderHolds(folders, "IncrediMail 2/Sent Items", dir / "eml/Sent Items");
@@ -154,7 +160,8 @@ TEST_F(ThunderbirdTest, MaildirProfileTakesEveryIdentityOnceThunderbirdIsClosed)
     }
     const std::vector<TestThunderbird::Folder> folders = thunderbird.Folders();
     for (const std::string identity : {"{A}", "{B}"}) {
-        ExpectFolderHolds(folders, "IncrediMail/" + identity + "/Inbox", dir / ("eml/" + identity + "/Inbox"));
+        ExpectFolderHolds(folders, "IncrediMail/" + identity + "/Inbox",
+                          dir / ("eml/" + identity + "/Inbox"));
         ExpectFolderHolds(folders, "IncrediMail/" + identity + "/Sent Items",
                           dir / ("eml/" + identity + "/Sent Items"));
         ExpectFolderHolds(folders, "IncrediMail/" + identity + "/Notes_ 2024",

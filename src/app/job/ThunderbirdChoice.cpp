@@ -30,25 +30,29 @@ std::string ThunderbirdProfileOf(std::string_view destination, const Thunderbird
     if (destination.size() > kWord.size() + 1) return std::string(destination.substr(kWord.size() + 1));
     if (found.chosen) return found.chosen->directory;
     if (found.profiles.empty()) {
-        throw Error("No Thunderbird profile was found. Start Thunderbird once and set up an email account in it, "
-                    "close it, and run this again; or name the profile folder as thunderbird:PROFILE_FOLDER. "
-                    "Looked in:\n" +
-                    SearchedPlaces(found));
+        throw Error(
+            "No Thunderbird profile was found. Start Thunderbird once and set up an email account in it, "
+            "close it, and run this again; or name the profile folder as thunderbird:PROFILE_FOLDER. "
+            "Looked in:\n" +
+            SearchedPlaces(found));
     }
-    throw Error("Thunderbird is installed in more than one way here, each with profiles of its own; name the "
-                "one to write into as thunderbird:PROFILE_FOLDER.\n" +
-                ThunderbirdProfileListing(found));
+    throw Error(
+        "Thunderbird is installed in more than one way here, each with profiles of its own; name the "
+        "one to write into as thunderbird:PROFILE_FOLDER.\n" +
+        ThunderbirdProfileListing(found));
 }
 
 std::string ThunderbirdProfileListing(const ThunderbirdProfiles& found) {
-    if (found.profiles.empty()) return "No Thunderbird profile was found. Looked in:\n" + SearchedPlaces(found);
+    if (found.profiles.empty())
+        return "No Thunderbird profile was found. Looked in:\n" + SearchedPlaces(found);
     std::string listing = "Thunderbird profiles:\n";
     for (const ThunderbirdProfile& profile : found.profiles) {
         const bool chosen = found.chosen && found.chosen->directory == profile.directory;
         listing += (chosen ? "* " : "  ") + profile.name + "\n    " + profile.directory + "\n";
     }
-    listing += found.chosen ? "The one marked * is the one Thunderbird opens; \"thunderbird\" writes into it.\n"
-                            : "Name the one to write into as thunderbird:PROFILE_FOLDER.\n";
+    listing += found.chosen
+                   ? "The one marked * is the one Thunderbird opens; \"thunderbird\" writes into it.\n"
+                   : "Name the one to write into as thunderbird:PROFILE_FOLDER.\n";
     return listing;
 }
 
@@ -67,7 +71,8 @@ std::string WhereInThunderbird(const ThunderbirdTarget& target) {
     if (target.Rerun()) {
         where += ", in place of the earlier conversion of the same store";
     } else if (target.FolderName() != "IncrediMail") {
-        where += " (the folder \"IncrediMail\" there holds mail that this program did not write from this store)";
+        where +=
+            " (the folder \"IncrediMail\" there holds mail that this program did not write from this store)";
     }
     where += ". Start Thunderbird to read it.";
     for (const std::string& note : target.Notes()) where += "\n" + note;

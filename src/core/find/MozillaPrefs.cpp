@@ -25,11 +25,12 @@ public:
     std::map<std::string, std::string> ReadAll() {
         std::map<std::string, std::string> prefs;
         for (SkipBlanks(); at_ < text_.size(); SkipBlanks()) {
+            const std::size_t start = at_;
             if (auto pref = Statement()) {
                 prefs[std::move(pref->first)] = std::move(pref->second);
             } else {
                 // Passes over what it cannot read, up to the statement's end.
-                const std::size_t end = text_.find(';', at_);
+                const std::size_t end = text_.find(';', start);
                 at_ = end == std::string_view::npos ? text_.size() : end + 1;
             }
         }
@@ -45,12 +46,12 @@ private:
         }
         if (!Take('(')) return std::nullopt;
         SkipBlanks();
+        if (!AtQuote()) return std::nullopt;
         std::optional<std::string> name = String();
         if (!name || !Take(',')) return std::nullopt;
         SkipBlanks();
-        std::optional<std::string> value = at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\'')
-                                               ? String()
-                                               : std::optional<std::string>(std::string(Word()));
+        std::optional<std::string> value =
+            AtQuote() ? String() : std::optional<std::string>(std::string(Word()));
         if (!value || value->empty()) return std::nullopt;
         // pref() may carry attributes after the value ("sticky", "locked").
         while (Take(',')) Word();
@@ -74,6 +75,8 @@ private:
             }
         }
     }
+
+    bool AtQuote() const { return at_ < text_.size() && (text_[at_] == '"' || text_[at_] == '\''); }
 
     bool Take(char c) {
         SkipBlanks();

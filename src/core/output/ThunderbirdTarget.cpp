@@ -156,11 +156,16 @@ std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const s
             "goes into " +
             Quoted(folderName_ + "/" + prefix + folder) + ".");
     }
-    if (leftChanged.empty() && folder != name) {
-        notes_.push_back("The mailbox " + Quoted(std::string(name)) + " is the folder " +
-                         Quoted(folderName_ + "/" + prefix + folder) +
-                         " (Thunderbird keeps no folder of that name).");
+    if (!leftChanged.empty() || folder == name) return folder;
+    std::string note = "The mailbox " + Quoted(std::string(name)) + " is the folder " +
+                       Quoted(folderName_ + "/" + prefix + folder);
+    if (folder != clean) {
+        note +=
+            ": the folder " + Quoted(folderName_ + "/" + prefix + clean) + " there is not this conversion's.";
+    } else {
+        note += " (Thunderbird keeps no folder of that name).";
     }
+    notes_.push_back(note);
     return folder;
 }
 
