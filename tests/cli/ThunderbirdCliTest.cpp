@@ -42,9 +42,10 @@ protected:
     void MakeProfile() {
         test::MakeDirectory(places);
         test::MakeDirectory(dir / (placesName + "/Profiles"));
-        test::WriteFile(dir / (placesName + "/profiles.ini"),
-                        "[Profile0]\r\nName=default-release\r\nIsRelative=1\r\nPath=Profiles/x.default-release\r\n"
-                        "Default=1\r\n\r\n[General]\r\nStartWithLastProfile=1\r\n");
+        test::WriteFile(
+            dir / (placesName + "/profiles.ini"),
+            "[Profile0]\r\nName=default-release\r\nIsRelative=1\r\nPath=Profiles/x.default-release\r\n"
+            "Default=1\r\n\r\n[General]\r\nStartWithLastProfile=1\r\n");
         test::MakeDirectory(profile);
         test::WriteFile(dir / (placesName + "/Profiles/x.default-release/prefs.js"),
                         "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
@@ -55,8 +56,9 @@ protected:
 TEST_F(ThunderbirdCliTest, NoProfileSaysWhereItLookedAndHowToGoOn) {
     const CliResult result = Cli({storeDir, "thunderbird"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr("No Thunderbird profile was found. Start Thunderbird once and set up an email "
-                                      "account in it"));
+    EXPECT_THAT(result.err,
+                HasSubstr("No Thunderbird profile was found. Start Thunderbird once and set up an email "
+                          "account in it"));
     EXPECT_THAT(result.err, HasSubstr("thunderbird:PROFILE_FOLDER"));
     EXPECT_THAT(result.err, HasSubstr(places));
     const CliResult listed = Cli({"--list-profiles"});
@@ -83,16 +85,19 @@ TEST_F(ThunderbirdCliTest, TheDefaultProfileFoundInTheSystemsPlaceTakesTheStore)
 
     const CliResult result = Cli({"-q", storeDir, "thunderbird"});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("Written 2 of 2 messages to Thunderbird (Local Folders, IncrediMail), 0 errors"));
+    EXPECT_THAT(result.err,
+                HasSubstr("Written 2 of 2 messages to Thunderbird (Local Folders, IncrediMail), 0 errors"));
     EXPECT_THAT(result.err, HasSubstr("The mail is in Thunderbird's profile \"" + places));
     const std::string local = dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders");
     EXPECT_THAT(test::FileNamesIn(local), ElementsAre("IncrediMail", "IncrediMail.sbd"));
-    EXPECT_THAT(test::FileNamesIn(dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd")),
+    EXPECT_THAT(test::FileNamesIn(
+                    dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd")),
                 ElementsAre(".quillbridge-conversion", "Inbox"));
-    EXPECT_EQ(test::ReadMboxrd(test::CrLfToLf(
-                  test::ReadFile(dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd/Inbox")))),
-              (std::vector<std::string>{"X-Mozilla-Status: 0001\nSubject: hi\n\nhi\n",
-                                        "X-Mozilla-Status: 0001\nSubject: two\n\ntwo\n"}));
+    EXPECT_EQ(
+        test::ReadMboxrd(test::CrLfToLf(test::ReadFile(
+            dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd/Inbox")))),
+        (std::vector<std::string>{"X-Mozilla-Status: 0001\nSubject: hi\n\nhi\n",
+                                  "X-Mozilla-Status: 0001\nSubject: two\n\ntwo\n"}));
 }
 
 TEST_F(ThunderbirdCliTest, HelpNamesTheDestination) {

@@ -28,15 +28,18 @@ TEST(MozillaPrefsTest, ReadsTheStatementsAsThunderbirdWritesAndPeopleEditThem) {
         Prefs expected;
     };
     const std::vector<Case> cases = {
-        {"user_pref(\"a\", \"x\");\nuser_pref(\"b\", 12);\nuser_pref(\"c\", true);", {{"a", "x"}, {"b", "12"}, {"c", "true"}}},
+        {"user_pref(\"a\", \"x\");\nuser_pref(\"b\", 12);\nuser_pref(\"c\", true);",
+         {{"a", "x"}, {"b", "12"}, {"c", "true"}}},
         // Windows paths as prefs.js escapes them; quotes and \u escapes.
         {R"(user_pref("dir", "C:\\Users\\Anna \"A\"\\Mail");)", {{"dir", "C:\\Users\\Anna \"A\"\\Mail"}}},
         {R"(user_pref("name", "Gr\u00FC\u00DFe \uD83D\uDE00 \x41");)", {{"name", "Grüße 😀 A"}}},
         // Comments of every kind, pref() with an attribute, a negative number.
-        {"# Mozilla User Preferences\n/* a\n block */ // line\npref(\"p\", -3, sticky);\nlockPref('q', 'single');",
+        {"# Mozilla User Preferences\n/* a\n block */ // line\npref(\"p\", -3, sticky);\nlockPref('q', "
+         "'single');",
          {{"p", "-3"}, {"q", "single"}}},
         // A statement it cannot read is passed over; the last setting wins.
-        {"user_pref(\"a\", \"1\");\nuser_pref(broken;\nuser_pref(\"a\", \"2\");\nuser_pref(\"open\", \"unterminated);",
+        {"user_pref(\"a\", \"1\");\nuser_pref(broken;\nuser_pref(\"a\", \"2\");\nuser_pref(\"open\", "
+         "\"unterminated);",
          {{"a", "2"}}},
         {"", {}},
     };
@@ -57,7 +60,8 @@ TEST(ThunderbirdProfilesTest, TheInstallSectionsDefaultWinsThenDefaultOneThenThe
          "Path=b.default-default\n\n[General]\nStartWithLastProfile=1\nVersion=2\n",
          {base + kSep + "a.default", base + kSep + "b.default-default"},
          base + kSep + "b.default-default"},
-        {"[Profile0]\r\nName=x\r\nIsRelative=1\r\nPath=Profiles/x.default\r\n[Profile1]\r\nName=y\r\nIsRelative=0\r\n"
+        {"[Profile0]\r\nName=x\r\nIsRelative=1\r\nPath=Profiles/"
+         "x.default\r\n[Profile1]\r\nName=y\r\nIsRelative=0\r\n"
          "Path=/elsewhere/y\r\nDefault=1\r\n",
          {base + kSep + "Profiles" + kSep + "x.default", "/elsewhere/y"},
          "/elsewhere/y"},
@@ -66,7 +70,9 @@ TEST(ThunderbirdProfilesTest, TheInstallSectionsDefaultWinsThenDefaultOneThenThe
          {base + kSep + "one", base + kSep + "two"},
          ""},
         // An install section that names no profile of the file tells nothing.
-        {"[InstallX]\nDefault=gone\n[Profile0]\nPath=p\nIsRelative=1\nDefault=1\n", {base + kSep + "p"}, base + kSep + "p"},
+        {"[InstallX]\nDefault=gone\n[Profile0]\nPath=p\nIsRelative=1\nDefault=1\n",
+         {base + kSep + "p"},
+         base + kSep + "p"},
         {"[General]\nVersion=2\n", {}, ""},
     };
     for (const Case& c : cases) {
@@ -159,8 +165,10 @@ TEST(ThunderbirdLocalFoldersTest, TheLocalFoldersAccountItsFolderAndItsStore) {
         }
         return std::string("no error");
     };
-    EXPECT_THAT(failure({{"mail.server.server1.type", "imap"}}),
-                HasSubstr("has no Local Folders yet. Start Thunderbird with this profile and set up an email account"));
+    EXPECT_THAT(
+        failure({{"mail.server.server1.type", "imap"}}),
+        HasSubstr(
+            "has no Local Folders yet. Start Thunderbird with this profile and set up an email account"));
     EXPECT_THAT(failure({{"mail.server.server1.type", "none"},
                          {"mail.server.server1.directory", "/d"},
                          {"mail.server.server1.storeContractID", "@example.org/other;1"}}),

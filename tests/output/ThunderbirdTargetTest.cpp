@@ -118,7 +118,8 @@ protected:
                         "user_pref(\"mail.server.server1.storeContractID\", \"@mozilla.org/msgstore/" +
                             store + ";1\");\nuser_pref(\"mail.server.server1.type\", \"none\");\n");
         builder.Container("1", "Inbox").Container("2", "Sent");
-        builder.Message("1", "a", "Subject: a\r\n\r\nFrom here\r\n").Message("1", "b", "Subject: b\r\n\r\nb\r\n");
+        builder.Message("1", "a", "Subject: a\r\n\r\nFrom here\r\n")
+            .Message("1", "b", "Subject: b\r\n\r\nb\r\n");
         builder.Message("2", "c", "Subject: c\r\n\r\nc\r\n");
         builder.Build();
     }
@@ -177,16 +178,18 @@ TEST_F(ThunderbirdTargetTest, TheUsersFoldersStayAndARerunReplacesOnlyWhatItWrot
     // user's folder now.
     const std::string sent = ReadFile(ours + "/Sent") + "From - x\r\nSubject: moved in\r\n\r\n\r\n";
     test::WriteFile(ours + "/Sent", sent);
-    EXPECT_THAT(Convert(&name, &rerun),
-                ElementsAre("The folder \"IncrediMail 2/Sent\" has changed in Thunderbird since the last conversion: "
-                            "it is left as it is, and the mail goes into \"IncrediMail 2/Sent 2\"."));
+    EXPECT_THAT(
+        Convert(&name, &rerun),
+        ElementsAre("The folder \"IncrediMail 2/Sent\" has changed in Thunderbird since the last conversion: "
+                    "it is left as it is, and the mail goes into \"IncrediMail 2/Sent 2\"."));
     EXPECT_EQ(ReadFile(ours + "/Sent"), sent);
     EXPECT_THAT(ReadFile(ours + "/Sent 2"), HasSubstr(ThunderbirdCopy("Subject: c\r\n\r\nc\r\n")));
     // The next rerun writes Sent 2 again, and Sent stays the user's.
     EXPECT_THAT(Convert(&name, &rerun),
                 ElementsAre("The mailbox \"Sent\" is the folder \"IncrediMail 2/Sent 2\": the folder "
                             "\"IncrediMail 2/Sent\" there is not this conversion's."));
-    EXPECT_THAT(FileNamesIn(ours), ElementsAre(".quillbridge-conversion", "Inbox", "Private", "Sent", "Sent 2"));
+    EXPECT_THAT(FileNamesIn(ours),
+                ElementsAre(".quillbridge-conversion", "Inbox", "Private", "Sent", "Sent 2"));
 }
 
 TEST_F(ThunderbirdTargetTest, AMaildirRerunReplacesItsOwnFilesAndKeepsAMessageMovedIn) {
@@ -273,8 +276,9 @@ TEST_F(ThunderbirdTargetTest, AProfileThatThunderbirdHasOpenIsRefusedWithNothing
 #else
         LockHeldElsewhere held(lockFile);
 #endif
-        EXPECT_EQ(refusal(), "Thunderbird has the profile \"" + profile +
-                                 "\" open: close Thunderbird first, then run this again. Nothing was written.");
+        EXPECT_EQ(refusal(),
+                  "Thunderbird has the profile \"" + profile +
+                      "\" open: close Thunderbird first, then run this again. Nothing was written.");
     }
     EXPECT_EQ(Tree(profile), before);
 #ifndef _WIN32

@@ -16,8 +16,8 @@ void Set(const std::string& name, const std::optional<std::string>& value) {
 #ifdef _WIN32
     const auto wide = [](const std::string& text) {
         std::wstring out(text.size(), L'\0');
-        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                              static_cast<int>(out.size()));
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                              out.data(), static_cast<int>(out.size()));
         out.resize(static_cast<std::size_t>(units));
         return out;
     };
