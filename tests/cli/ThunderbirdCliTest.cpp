@@ -65,6 +65,14 @@ TEST_F(ThunderbirdCliTest, NoProfileSaysWhereItLookedAndHowToGoOn) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_THAT(listed.out, HasSubstr("No Thunderbird profile was found"));
 
+    const CliResult missing = Cli({storeDir, "thunderbird:" + dir / "nowhere"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_THAT(missing.err, HasSubstr("There is no Thunderbird profile folder \"" + dir / "nowhere" + "\"."));
+    EXPECT_FALSE(test::PathExists(dir / "nowhere"));
+    const CliResult format = Cli({"--format", "mbox", storeDir, "thunderbird"});
+    EXPECT_EQ(format.status, 2);
+    EXPECT_THAT(format.err, HasSubstr("leave out --format"));
+
     // A profile folder of Thunderbird's that has no account yet.
     test::MakeDirectory(dir / "fresh");
     const CliResult fresh = Cli({storeDir, "thunderbird:" + dir / "fresh"});

@@ -166,8 +166,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kExitUsage;
     }
     if (options.listProfiles) {
-        out << ThunderbirdProfileListing(
-            FindThunderbirdProfiles(ThunderbirdProfileFolders(SystemEnvironment())));
+        out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
         return kExitClean;
     }
     std::vector<FoundStore> stores = StoresToConvert(options, err);

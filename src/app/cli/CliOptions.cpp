@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "files/PathNames.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -112,6 +113,10 @@ void CheckOptions(const CLI::App& app, const CliOptions& options) {
     if (app.count("STORE_DIR") == 0) throw CLI::RequiredError("STORE_DIR");
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+    if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
+        throw CLI::ValidationError(
+            "--format", "Thunderbird's profile decides how its folders are kept: leave out --format");
+    }
 }
 
 }  // namespace qb

@@ -29,10 +29,8 @@ ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state,
                          : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
     if (!request_.list && IsThunderbirdDestination(request_.destination)) {
-        const std::string profile = ThunderbirdProfileOf(
-            request_.destination, FindThunderbirdProfiles(ThunderbirdProfileFolders(SystemEnvironment())));
-        thunderbird_ =
-            std::make_unique<ThunderbirdTarget>(profile, ThunderbirdSourceOf(request_.stores), files_);
+        thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
+                                                           ThunderbirdSourceOf(request_.stores), files_);
     }
 }
 

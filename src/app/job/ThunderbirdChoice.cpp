@@ -26,8 +26,13 @@ bool IsThunderbirdDestination(std::string_view destination) {
     return destination.size() == kWord.size() || destination[kWord.size()] == ':';
 }
 
-std::string ThunderbirdProfileOf(std::string_view destination, const ThunderbirdProfiles& found) {
+ThunderbirdProfiles SystemThunderbirdProfiles() {
+    return FindThunderbirdProfiles(ThunderbirdProfileFolders(SystemEnvironment()));
+}
+
+std::string ThunderbirdProfileOf(std::string_view destination) {
     if (destination.size() > kWord.size() + 1) return std::string(destination.substr(kWord.size() + 1));
+    const ThunderbirdProfiles found = SystemThunderbirdProfiles();
     if (found.chosen) return found.chosen->directory;
     if (found.profiles.empty()) {
         throw Error(

@@ -18,10 +18,14 @@ class ThunderbirdTarget;
 bool IsThunderbirdDestination(std::string_view destination);
 
 // The profile folder that the destination names: the one after
-// "thunderbird:", else the profile that Thunderbird opens (FindThunderbirdProfiles
-// in the system's places). Throws Error, saying what was found and how to
-// name a profile, when there is no such profile or no telling which.
-std::string ThunderbirdProfileOf(std::string_view destination, const ThunderbirdProfiles& found);
+// "thunderbird:", else the profile that Thunderbird opens, searched for in
+// the system's places (SystemThunderbirdProfiles). Throws Error, saying what
+// was found and how to name a profile, when there is no such profile or no
+// telling which.
+std::string ThunderbirdProfileOf(std::string_view destination);
+
+// The profiles in the places where Thunderbird keeps them on this system.
+ThunderbirdProfiles SystemThunderbirdProfiles();
 
 // What --list-profiles shows: each profile found, the one written into
 // marked, and where the search looked.

@@ -35,12 +35,20 @@ bool IsOurMessageFile(std::string_view name) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The profile folder, which must be there: nothing is made in its place.
+std::string ExistingProfile(std::string profileDirectory, const FileSystem& files) {
+    if (!files.DirectoryExists(profileDirectory)) {
+        throw Error("There is no Thunderbird profile folder " + Quoted(profileDirectory) + ".");
+    }
+    return profileDirectory;
+}
+
 }  // namespace
 
 ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::string& source,
                                      FileSystem& files)
     : files_(files),
-      profile_(std::move(profileDirectory)),
+      profile_(ExistingProfile(std::move(profileDirectory), files)),
       lock_(profile_),
       local_(FindLocalFolders(profile_, files)),
       record_(source) {
