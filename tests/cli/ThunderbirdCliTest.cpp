@@ -67,7 +67,8 @@ TEST_F(ThunderbirdCliTest, NoProfileSaysWhereItLookedAndHowToGoOn) {
 
     const CliResult missing = Cli({storeDir, "thunderbird:" + dir / "nowhere"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_THAT(missing.err, HasSubstr("There is no Thunderbird profile folder \"" + dir / "nowhere" + "\"."));
+    EXPECT_THAT(missing.err,
+                HasSubstr("There is no Thunderbird profile folder \"" + dir / "nowhere" + "\"."));
     EXPECT_FALSE(test::PathExists(dir / "nowhere"));
     const CliResult format = Cli({"--format", "mbox", storeDir, "thunderbird"});
     EXPECT_EQ(format.status, 2);

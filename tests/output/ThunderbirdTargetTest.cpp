@@ -10,9 +10,9 @@
 
 #include "common/Error.h"
 #include "files/FileSystem.h"
+#include "output/ConversionRecord.h"
 #include "output/ThunderbirdFolderName.h"
 #include "output/ThunderbirdMessage.h"
-#include "output/ThunderbirdRecord.h"
 #include "output/ThunderbirdTarget.h"
 #include "run/ConvertStore.h"
 #include "support/MailboxFiles.h"
@@ -71,27 +71,6 @@ TEST(ThunderbirdFolderNameTest, NamesThatThunderbirdWouldHideOrHashGetTheNearest
     EXPECT_FALSE(SameFolderName("Inbox", "Inbox "));
 }
 
-TEST(ThunderbirdRecordTest, NamesAndSizesComeBackAsWritten) {
-    test::TempDir dir;
-    FileSystem files;
-    ThunderbirdRecord record("/media/usb/IM/Message Store\n/second\\store");
-    record.Set("Inbox", 1234);
-    record.Set("{A}/Sent\nItems");
-    record.Set("Inbox", 99);  // set again: one entry
-    record.Write(dir.path(), files);
-    const std::optional<ThunderbirdRecord> read = ThunderbirdRecord::Read(dir.path(), files);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->Source(), record.Source());
-    ASSERT_EQ(read->Entries().size(), 2u);
-    EXPECT_EQ(read->Find("Inbox")->bytes, 99);
-    EXPECT_EQ(read->Find("{A}/Sent\nItems")->bytes, std::nullopt);
-    EXPECT_EQ(read->Find("Sent"), nullptr);
-
-    test::WriteFile(dir / ThunderbirdRecord::kFileName, "something else\n");
-    EXPECT_THROW(ThunderbirdRecord::Read(dir.path(), files), Error);
-    EXPECT_FALSE(ThunderbirdRecord::Read(dir / "none", files));
-}
-
 // Every file below a folder with its bytes.
 std::map<std::string, std::string> Tree(const std::string& folder) {
     std::map<std::string, std::string> tree;
@@ -104,6 +83,7 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 
 class ThunderbirdTargetTest : public testing::Test, protected test::StoreDirs {
 protected:
+    const StoreIdentity kStore{storeDir, "0123456789abcdef"};
     std::string profile = dir / "profile";
     std::string local = dir / "profile/Mail/Local Folders";
 
@@ -126,9 +106,9 @@ protected:
 
     // One conversion of the store into the profile; what it tells.
     std::vector<std::string> Convert(std::string* folderName = nullptr, bool* rerun = nullptr) {
-        ThunderbirdTarget target(profile, ThunderbirdRecord::SourceOf(storeDir), files);
+        ThunderbirdTarget target(profile, {kStore}, files);
         const StoreLayout layout(storeDir);
-        const std::unique_ptr<Destination> destination = target.DestinationFor(layout, "", 2);
+        const std::unique_ptr<Destination> destination = target.DestinationFor(layout, kStore, "", 2);
         StoreComponents components;
         RunState state;
         test::RecordingView view;
@@ -162,6 +142,15 @@ TEST_F(ThunderbirdTargetTest, TheUsersFoldersStayAndARerunReplacesOnlyWhatItWrot
     const std::string inbox = ReadFile(ours + "/Inbox");
     EXPECT_EQ(inbox.rfind("From MAILER-DAEMON ", 0), 0u);
     EXPECT_THAT(inbox, HasSubstr("\r\n" + ThunderbirdCopy("Subject: a\r\n\r\n>From here\r\n") + "\r\nFrom "));
+
+    // The record names the store and each folder with its size.
+    const std::optional<ConversionRecord> record = ConversionRecord::Read(ours, files);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->conversions.size(), 1u);
+    EXPECT_EQ(record->conversions[0].format, "thunderbird");
+    EXPECT_EQ(record->conversions[0].state, Conversion::State::Writing);  // the job sets how it ended
+    ASSERT_NE(record->conversions[0].EntryAt("Inbox"), nullptr);
+    EXPECT_EQ(record->conversions[0].EntryAt("Inbox")->bytes, static_cast<std::int64_t>(inbox.size()));
 
     // Thunderbird's indexes, a subfolder the user made in ours.
     test::WriteFile(ours + "/Inbox.msf", "index");
@@ -264,7 +253,7 @@ TEST_F(ThunderbirdTargetTest, AProfileThatThunderbirdHasOpenIsRefusedWithNothing
     const auto before = Tree(profile);
     const auto refusal = [&] {
         try {
-            ThunderbirdTarget target(profile, storeDir, files);
+            ThunderbirdTarget target(profile, {kStore}, files);
         } catch (const Error& error) {
             return error.message();
         }

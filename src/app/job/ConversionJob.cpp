@@ -29,8 +29,10 @@ ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state,
                          : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
     if (!request_.list && IsThunderbirdDestination(request_.destination)) {
+        std::vector<StoreIdentity> stores;
+        for (const FoundStore& store : request_.stores) stores.push_back(StoreIdentityOf(store.path));
         thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
-                                                           ThunderbirdSourceOf(request_.stores), files_);
+                                                           std::move(stores), files_);
     }
 }
 
@@ -78,16 +80,31 @@ void ConversionJob::Convert(const FoundStore& found, const std::string& destinat
                 UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
             } else if (thunderbird_) {
-                const std::string identity = request_.stores.size() > 1 ? found.identity : "";
-                const auto into = thunderbird_->DestinationFor(store, identity, request_.output.jobs);
-                if (request_.output.jobs > 1) files_.ShareReads(true);
-                ConvertStore(store, *into, view_, components, state_, files_, run);
+                ConvertIntoThunderbird(store, found, components, run);
             } else {
                 ConvertStore(store, destination, view_, components, state_, request_.output, files_, run);
             }
         })) {
         view_.ShowFailure(*failure);
     }
+}
+
+void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                           StoreComponents& components, const RunOptions& run) {
+    const StoreIdentity identity = StoreIdentityOf(found.path);
+    const std::string folder = request_.stores.size() > 1 ? found.identity : "";
+    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs);
+    if (request_.output.jobs > 1) files_.ShareReads(true);
+    try {
+        ConvertStore(store, *into, view_, components, state_, files_, run);
+    } catch (...) {
+        thunderbird_->Ended(identity, Conversion::State::Failed);
+        throw;
+    }
+    const RunAccount::Ending ending = run.account->HowItEnded();
+    thunderbird_->Ended(identity, ending == RunAccount::Ending::Completed ? Conversion::State::Complete
+                                  : ending == RunAccount::Ending::Stopped ? Conversion::State::Stopped
+                                                                          : Conversion::State::Failed);
 }
 
 std::int32_t ConversionJob::Written() const {

@@ -13,6 +13,7 @@
 #include "job/RunReport.h"
 #include "output/FileOutput.h"
 #include "output/ThunderbirdTarget.h"
+#include "run/ConvertStore.h"
 #include "run/RunState.h"
 
 namespace qb {
@@ -64,6 +65,8 @@ private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
     void Convert(const FoundStore& found, const std::string& destination, RunAccount& account);
+    void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                StoreComponents& components, const RunOptions& run);
 
     const JobRequest request_;
     JobView& view_;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "job/ThunderbirdChoice.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "common/AsciiCase.h"
 #include "common/Error.h"
-#include "output/ThunderbirdRecord.h"
+#include "files/FileLayer.h"
 #include "output/ThunderbirdTarget.h"
 
 namespace qb {
@@ -61,13 +64,19 @@ std::string ThunderbirdProfileListing(const ThunderbirdProfiles& found) {
     return listing;
 }
 
-std::string ThunderbirdSourceOf(const std::vector<FoundStore>& stores) {
-    std::string source;
-    for (const FoundStore& store : stores) {
-        if (!source.empty()) source += '\n';
-        source += ThunderbirdRecord::SourceOf(store.path);
-    }
-    return source;
+StoreIdentity StoreIdentityOf(const std::string& storeDirectory) {
+    StoreIdentity identity;
+    const std::optional<std::string> resolved = ResolvedPath(storeDirectory);
+    identity.path = resolved ? *resolved : storeDirectory;
+    // Until the store's own fingerprint (over its database) is there: one of
+    // its resolved path, FNV-1a in 64 bits, so that the same store named in
+    // another way is the same store.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : identity.path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    identity.fingerprint = digits;
+    return identity;
 }
 
 std::string WhereInThunderbird(const ThunderbirdTarget& target) {

@@ -7,6 +7,7 @@
 
 #include "find/StoreFinder.h"
 #include "find/ThunderbirdProfiles.h"
+#include "output/ConversionRecord.h"
 
 namespace qb {
 
@@ -31,9 +32,9 @@ ThunderbirdProfiles SystemThunderbirdProfiles();
 // marked, and where the search looked.
 std::string ThunderbirdProfileListing(const ThunderbirdProfiles& found);
 
-// How the target names its source: the store, or with several stores all of
-// their paths.
-std::string ThunderbirdSourceOf(const std::vector<FoundStore>& stores);
+// The store at `storeDirectory` as the conversion record names it: its path
+// with the links followed, and a fingerprint of it.
+StoreIdentity StoreIdentityOf(const std::string& storeDirectory);
 
 // Where the mail went, for the person who reads the console: the profile,
 // the folder in Local Folders, and why it is "IncrediMail 2" when it is.

@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/ThunderbirdDestination.h"
 
-#include "output/ThunderbirdTarget.h"
-
 namespace qb {
 
-ThunderbirdDestination::ThunderbirdDestination(ThunderbirdTarget& target, std::string directory,
-                                               std::string prefix, std::unique_ptr<Destination> files)
-    : target_(target),
-      directory_(std::move(directory)),
-      prefix_(std::move(prefix)),
-      files_(std::move(files)) {}
+ThunderbirdDestination::ThunderbirdDestination(ThunderbirdTarget& target, ThunderbirdTarget::Place place,
+                                               std::unique_ptr<Destination> files)
+    : target_(target), place_(std::move(place)), files_(std::move(files)) {}
 
 std::optional<std::string> ThunderbirdDestination::BeginMailbox(const std::string& mailbox) {
     auto found = folders_.find(mailbox);
     // A mailbox name that comes back adds to the folder claimed for it.
     if (found == folders_.end()) {
-        found = folders_.emplace(mailbox, target_.ClaimFolder(directory_, prefix_, mailbox, claimed_)).first;
+        found = folders_.emplace(mailbox, target_.ClaimFolder(place_, mailbox, claimed_)).first;
     }
     current_ = found->second;
     return files_->BeginMailbox(current_);
@@ -29,7 +24,7 @@ void ThunderbirdDestination::Submit(OutgoingMessage message) {
 
 void ThunderbirdDestination::Finish() {
     files_->Finish();
-    target_.RecordWritten(directory_, prefix_, claimed_);
+    target_.RecordWritten(place_, claimed_);
 }
 
 }  // namespace qb

@@ -7,18 +7,17 @@
 #include <vector>
 
 #include "output/Destination.h"
+#include "output/ThunderbirdTarget.h"
 
 namespace qb {
 
-class ThunderbirdTarget;
-
 // One store's messages into Thunderbird's folders: each mailbox into the
-// folder that the target claims for it in `directory`, written by the file
+// folder that the target claims for it in `place`, written by the file
 // destination `files` (mbox or Maildir in Thunderbird's style) under the
 // folder's name. Made by ThunderbirdTarget::DestinationFor.
 class ThunderbirdDestination : public Destination {
 public:
-    ThunderbirdDestination(ThunderbirdTarget& target, std::string directory, std::string prefix,
+    ThunderbirdDestination(ThunderbirdTarget& target, ThunderbirdTarget::Place place,
                            std::unique_ptr<Destination> files);
 
     // Claims the mailbox's folder when it first comes; throws the target's
@@ -33,8 +32,7 @@ public:
 
 private:
     ThunderbirdTarget& target_;
-    const std::string directory_;
-    const std::string prefix_;
+    const ThunderbirdTarget::Place place_;
     const std::unique_ptr<Destination> files_;
     std::map<std::string, std::string> folders_;  // mailbox name: folder name
     std::vector<std::string> claimed_;

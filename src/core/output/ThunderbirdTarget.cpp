@@ -35,6 +35,16 @@ bool IsOurMessageFile(std::string_view name) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Whether the record holds the conversions of just these stores, in the
+// layout of this writer: the folder of an earlier run of the same command.
+bool SameStores(const ConversionRecord& record, const std::vector<StoreIdentity>& stores) {
+    if (record.conversions.size() != stores.size()) return false;
+    return std::all_of(stores.begin(), stores.end(), [&](const StoreIdentity& store) {
+        const Conversion* conversion = record.Find(store);
+        return conversion && conversion->format == ThunderbirdTarget::kFormat;
+    });
+}
+
 // The profile folder, which must be there: nothing is made in its place.
 std::string ExistingProfile(std::string profileDirectory, const FileSystem& files) {
     if (!files.DirectoryExists(profileDirectory)) {
@@ -45,13 +55,13 @@ std::string ExistingProfile(std::string profileDirectory, const FileSystem& file
 
 }  // namespace
 
-ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::string& source,
+ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, std::vector<StoreIdentity> stores,
                                      FileSystem& files)
     : files_(files),
       profile_(ExistingProfile(std::move(profileDirectory), files)),
       lock_(profile_),
       local_(FindLocalFolders(profile_, files)),
-      record_(source) {
+      stores_(std::move(stores)) {
     const std::string local = WithTrailingSeparator(local_.directory);
     const std::vector<DirectoryEntry> entries = EntriesOf(local);
     for (int number = 1;; ++number) {
@@ -60,13 +70,13 @@ ThunderbirdTarget::ThunderbirdTarget(std::string profileDirectory, const std::st
         folderName_ = name;
         top_ = local + name + ".sbd" + kDirectorySeparator;
         if (!FolderNameTaken(entries, name)) return;
-        std::optional<ThunderbirdRecord> earlier;
+        std::optional<ConversionRecord> earlier;
         try {
-            earlier = ThunderbirdRecord::Read(top_, files_);
+            earlier = ConversionRecord::Read(top_, files_);
         } catch (const Error&) {
-            // Not a record of ours to trust: the folder is someone else's.
+            // Not a record to trust: the folder is someone else's.
         }
-        if (earlier && earlier->Source() == record_.Source()) {
+        if (earlier && SameStores(*earlier, stores_)) {
             record_ = std::move(*earlier);
             rerun_ = true;
             return;
@@ -107,36 +117,50 @@ void ThunderbirdTarget::MakeFolderOfSubfolders(const std::string& path) const {
     empty->Close();
 }
 
-std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& store,
-                                                               const std::string& identity, int jobs) {
+Conversion& ThunderbirdTarget::ConversionOf(const StoreIdentity& store) {
+    Conversion& conversion = record_.Of(store);
+    conversion.format = kFormat;
+    return conversion;
+}
+
+std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& layout,
+                                                               const StoreIdentity& store,
+                                                               const std::string& identityFolder, int jobs) {
+    ConversionOf(store).state = Conversion::State::Writing;
     MakeTopFolder();
-    std::string directory = top_;
-    std::string prefix;
-    if (!identity.empty()) {
-        const std::string parent = ClaimFolder(top_, "", identity, topClaimed_);
+    Place place{top_, "", "", store};
+    if (!identityFolder.empty()) {
+        const std::string parent = ClaimFolder(place, identityFolder, topClaimed_);
         const std::string path = top_ + parent;
         MakeFolderOfSubfolders(path);
         MakeDirectory(path + ".sbd");
-        directory = path + ".sbd" + kDirectorySeparator;
-        prefix = parent + "/";
+        RecordWritten(place, {parent});
+        place = {path + ".sbd" + kDirectorySeparator, parent + ".sbd/", parent + "/", store};
     }
     const FileFormat format =
         local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
     return std::make_unique<ThunderbirdDestination>(
-        *this, directory, prefix,
-        MakeFileDestination(FileOutput{format, jobs}, directory, store, files_, MailboxStyle::Thunderbird()));
+        *this, place,
+        MakeFileDestination(FileOutput{format, jobs}, place.directory, layout, files_,
+                            MailboxStyle::Thunderbird()));
 }
 
-bool ThunderbirdTarget::AsWritten(const std::string& path, const ThunderbirdRecord::Entry& entry) const {
+void ThunderbirdTarget::Ended(const StoreIdentity& store, Conversion::State state) {
+    ConversionOf(store).state = state;
+    if (topMade_) record_.Write(top_, files_);
+}
+
+bool ThunderbirdTarget::AsWritten(const std::string& path, const WrittenEntry& entry) const {
     if (local_.kind == ThunderbirdStoreKind::Maildir) return files_.DirectoryExists(path);
     const std::optional<std::int64_t> size = FileSize(path);
     return size && (!entry.bytes || *entry.bytes == *size);
 }
 
-std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const std::string& prefix,
-                                           std::string_view name, std::vector<std::string>& claimed) {
-    const std::vector<DirectoryEntry> entries = EntriesOf(directory);
+std::string ThunderbirdTarget::ClaimFolder(const Place& place, std::string_view name,
+                                           std::vector<std::string>& claimed) {
+    const std::vector<DirectoryEntry> entries = EntriesOf(place.directory);
     const std::string clean = ThunderbirdFolderName(name);
+    Conversion& conversion = ConversionOf(place.store);
     std::vector<std::string> leftChanged;
     std::string folder;
     for (int number = 1;; ++number) {
@@ -146,30 +170,37 @@ std::string ThunderbirdTarget::ClaimFolder(const std::string& directory, const s
                         [&](const std::string& other) { return SameFolderName(other, folder); });
         if (claimedAlready) continue;
         if (!FolderNameTaken(entries, folder)) break;
-        const ThunderbirdRecord::Entry* entry = record_.Find(prefix + folder);
+        const WrittenEntry* entry = conversion.EntryAt(place.recordPrefix + folder);
         if (!entry) continue;
-        if (AsWritten(directory + folder, *entry)) break;
+        if (AsWritten(place.directory + folder, *entry)) break;
         // Changed in Thunderbird since it was written: the user's now.
         leftChanged.push_back(folder);
-        record_.Remove(prefix + folder);
+        std::erase_if(conversion.written, [&](const WrittenEntry& written) {
+            return written.path == place.recordPrefix + folder;
+        });
     }
     claimed.push_back(folder);
-    record_.Set(prefix + folder);
+    WrittenEntry entry;
+    entry.kind =
+        local_.kind == ThunderbirdStoreKind::Mbox ? WrittenEntry::Kind::File : WrittenEntry::Kind::Folder;
+    entry.path = place.recordPrefix + folder;
+    entry.mailbox = std::string(name);
+    record_.Add(conversion, entry);
     record_.Write(top_, files_);
-    ClearFolder(directory, folder);
+    ClearFolder(place.directory, folder);
+    const std::string shown = folderName_ + "/" + place.shownPrefix;
     for (const std::string& changed : leftChanged) {
         notes_.push_back(
-            "The folder " + Quoted(folderName_ + "/" + prefix + changed) +
-            " has changed in Thunderbird since the last conversion: it is left as it is, and the mail "
-            "goes into " +
-            Quoted(folderName_ + "/" + prefix + folder) + ".");
+            "The folder " + Quoted(shown + changed) +
+            " has changed in Thunderbird since the last conversion: it is left as it is, and the "
+            "mail goes into " +
+            Quoted(shown + folder) + ".");
     }
     if (!leftChanged.empty() || folder == name) return folder;
-    std::string note = "The mailbox " + Quoted(std::string(name)) + " is the folder " +
-                       Quoted(folderName_ + "/" + prefix + folder);
+    std::string note =
+        "The mailbox " + Quoted(std::string(name)) + " is the folder " + Quoted(shown + folder);
     if (folder != clean) {
-        note +=
-            ": the folder " + Quoted(folderName_ + "/" + prefix + clean) + " there is not this conversion's.";
+        note += ": the folder " + Quoted(shown + clean) + " there is not this conversion's.";
     } else {
         note += " (Thunderbird keeps no folder of that name).";
     }
@@ -194,10 +225,14 @@ void ThunderbirdTarget::ClearFolder(const std::string& directory, const std::str
     }
 }
 
-void ThunderbirdTarget::RecordWritten(const std::string& directory, const std::string& prefix,
-                                      const std::vector<std::string>& folders) {
+void ThunderbirdTarget::RecordWritten(const Place& place, const std::vector<std::string>& folders) {
     if (local_.kind != ThunderbirdStoreKind::Mbox) return;
-    for (const std::string& folder : folders) record_.Set(prefix + folder, FileSize(directory + folder));
+    Conversion& conversion = ConversionOf(place.store);
+    for (WrittenEntry& entry : conversion.written) {
+        for (const std::string& folder : folders) {
+            if (entry.path == place.recordPrefix + folder) entry.bytes = FileSize(place.directory + folder);
+        }
+    }
     record_.Write(top_, files_);
 }
 
