@@ -53,7 +53,7 @@ TEST(MboxSplitterTest, TheEntryTellsTheDigestThatTheSplitterFinds) {
     ASSERT_EQ(found.size(), kMessages.size());
     for (std::size_t k = 0; k < kMessages.size(); ++k) {
         Sha256 readBack;
-        MboxEntry(kMessages[k], kDate, &readBack);
+        MboxEntry(kMessages[k], kDate, MboxLineEnds::Lf, {}, &readBack);
         EXPECT_EQ(readBack.Finish(), found[k].digest) << k;
     }
 }

@@ -18,6 +18,7 @@
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -137,7 +138,11 @@ private:
     void Finish() {
         if (!options_.list && !options_.verifyOnly) {
             PrintSummaryTable(err_, job_.Report().runs);
-            view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
+            const ThunderbirdTarget* thunderbird = job_.Thunderbird();
+            view_.ShowSummary(job_.Written(), job_.Total(),
+                              thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
+                                          : options_.destination);
+            if (thunderbird) err_ << WhereInThunderbird(*thunderbird) << "\n";
         }
         if (options_.reportPath.empty()) return;
         if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
@@ -156,8 +161,9 @@ private:
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
-                 "quillbridge-cli");
+    CLI::App app(
+        "Converts an IncrediMail message store into .eml files, mbox or Maildir, or into Thunderbird.",
+        "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     try {
@@ -171,15 +177,28 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "quillbridge-cli: " << *problem << "\n";
         return kExitUsage;
     }
+    if (options.listProfiles) {
+        out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
+        return kExitClean;
+    }
     options.formatGiven = app.count("--format") > 0;
-    if (options.verifyOnly && !IsImapUrl(options.destination) && !DirectoryExists(options.destination)) {
+    if (options.verifyOnly && !IsImapUrl(options.destination) &&
+        !IsThunderbirdDestination(options.destination) && !DirectoryExists(options.destination)) {
         err << "quillbridge-cli: there is nothing to verify: no folder " << Quoted(options.destination)
             << ".\n";
         return kExitUsage;
     }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;
-    return Invocation(options, std::move(stores), out, err, terminal).Run();
+    // A destination that cannot be written into (Thunderbird open) is
+    // refused before anything is read or written.
+    std::optional<Invocation> invocation;
+    if (auto refusal =
+            ErrorTextOf([&] { invocation.emplace(options, std::move(stores), out, err, terminal); })) {
+        err << "quillbridge-cli: " << *refusal << "\n";
+        return kExitUsage;
+    }
+    return invocation->Run();
 }
 
 }  // namespace qb
