@@ -16,6 +16,7 @@
 namespace qb {
 
 class FileSystem;
+class StoreLayout;
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
@@ -28,6 +29,9 @@ struct JobRequest {
     FileOutput output;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
+    // Read every message counted as written back from the destination
+    // afterwards and compare it with the store.
+    bool verify = false;
 };
 
 // The conversion of one or more stores, as the console tool and the
@@ -54,7 +58,9 @@ public:
 private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+    void Convert(const std::string& storeDirectory, const std::string& destination, StoreRun& run);
+    // The check of what `run` wrote, when the request asks for it.
+    void Verify(const StoreLayout& store, const std::string& destination, StoreRun& run);
 
     const JobRequest request_;
     JobView& view_;
