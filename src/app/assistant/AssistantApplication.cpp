@@ -20,6 +20,8 @@ QWidget#header { background: #eaf1fb; border-bottom: 1px solid #c9d8ee; }
 QLabel#heading { font-size: 17pt; font-weight: 600; color: #1d3f6e; }
 QLabel#stepNumber { color: #4a5f7d; }
 QLabel#problem { color: #a4262c; }
+QListWidget::item { padding: 5px 2px; }
+QPushButton#link { color: #1a5fb4; text-decoration: underline; border: none; padding: 2px; text-align: left; }
 )";
 
 }  // namespace
@@ -46,7 +48,8 @@ void InitialiseAssistant(QApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quillbridge-assistant"));
     QIcon icon;
     for (const int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/assistant-icon/quillbridge-assistant-%1.png").arg(size), QSize(size, size));
+        icon.addFile(QStringLiteral(":/assistant-icon/quillbridge-assistant-%1.png").arg(size),
+                     QSize(size, size));
     application.setWindowIcon(icon);
     application.setStyleSheet(kLook);
 }

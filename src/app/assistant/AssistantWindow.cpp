@@ -99,7 +99,9 @@ AssistantWindow::AssistantWindow(AssistantSettings settings, QWidget* parent)
 
 AssistantWindow::~AssistantWindow() = default;
 
-AssistantWindow::Step AssistantWindow::CurrentStep() const { return static_cast<Step>(stack_->currentIndex()); }
+AssistantWindow::Step AssistantWindow::CurrentStep() const {
+    return static_cast<Step>(stack_->currentIndex());
+}
 
 void AssistantWindow::ShowStep(Step step) {
     stack_->setCurrentIndex(step);

@@ -82,7 +82,7 @@ private:
     QPushButton* close_;
 
     std::optional<JudgedStore> store_;  // chosen in the first step
-    DestinationChoice choice_;           // of the run going or last run
+    DestinationChoice choice_;          // of the run going or last run
     std::unique_ptr<JobThread> job_;
     std::optional<std::string> unexpected_;  // an error met while the run went on
     bool closeWhenDone_ = false;

@@ -30,12 +30,15 @@ std::string AccountUrl(const DestinationChoice& choice) {
 
 }  // namespace
 
-bool IsAccount(DestinationKind kind) { return kind == DestinationKind::Gmail || kind == DestinationKind::OtherImap; }
+bool IsAccount(DestinationKind kind) {
+    return kind == DestinationKind::Gmail || kind == DestinationKind::OtherImap;
+}
 
 std::optional<std::string> ChoiceProblem(const DestinationChoice& choice, bool passwordGiven) {
     switch (choice.kind) {
         case DestinationKind::Thunderbird:
-            if (choice.thunderbirdDestination.empty()) return "Choose the Thunderbird profile to put the mail into.";
+            if (choice.thunderbirdDestination.empty())
+                return "Choose the Thunderbird profile to put the mail into.";
             return std::nullopt;
         case DestinationKind::AppleMail:
         case DestinationKind::Folder:
@@ -47,14 +50,16 @@ std::optional<std::string> ChoiceProblem(const DestinationChoice& choice, bool p
     }
     if (choice.kind == DestinationKind::OtherImap && Blank(choice.server))
         return "Name the server of the mail account, such as imap.example.com.";
-    if (choice.port < 1 || choice.port > 65535) return "The port is a number from 1 to 65535; most servers use 993.";
+    if (choice.port < 1 || choice.port > 65535)
+        return "The port is a number from 1 to 65535; most servers use 993.";
     if (Blank(choice.user)) {
         return choice.kind == DestinationKind::Gmail ? "Type your Gmail address as the user name."
                                                      : "Type the user name of the mail account.";
     }
     if (!passwordGiven) {
-        return choice.kind == DestinationKind::Gmail ? "Type the app password that Google made for Quillbridge."
-                                                     : "Type the password of the mail account.";
+        return choice.kind == DestinationKind::Gmail
+                   ? "Type the app password that Google made for Quillbridge."
+                   : "Type the password of the mail account.";
     }
     if (const auto problem = ImapUrlProblem(AccountUrl(choice))) return *problem;
     return std::nullopt;

@@ -27,9 +27,9 @@ inline constexpr int kImapsPort = 993;
 // part of it: it goes to the run alone (SecretSources::typed).
 struct DestinationChoice {
     DestinationKind kind = DestinationKind::Folder;
-    std::string folder;  // AppleMail and Folder
+    std::string folder;                   // AppleMail and Folder
     FileFormat format = FileFormat::Eml;  // Folder
-    std::string thunderbirdDestination;  // Thunderbird: the job's destination text
+    std::string thunderbirdDestination;   // Thunderbird: the job's destination text
     // Gmail and OtherImap; Gmail's server and port are always Gmail's.
     std::string server;
     int port = kImapsPort;
@@ -50,6 +50,7 @@ std::optional<std::string> ChoiceProblem(const DestinationChoice& choice, bool p
 // The job that carries the choice out for one store: the console tool's
 // run for the same choice (its default writer jobs for files, its default
 // connections and journal for an account), paced by `pause`.
-JobRequest RequestFor(const FoundStore& store, const DestinationChoice& choice, std::chrono::milliseconds pause);
+JobRequest RequestFor(const FoundStore& store, const DestinationChoice& choice,
+                      std::chrono::milliseconds pause);
 
 }  // namespace qb

@@ -2,10 +2,9 @@
 #include "assistant/DestinationPage.h"
 
 #include <QButtonGroup>
-#include <algorithm>
-#include <iterator>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,7 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
 
 #include "assistant/NamedLabel.h"
 
@@ -98,16 +100,17 @@ DestinationPage::DestinationPage(std::optional<std::vector<ThunderbirdProfile>> 
 
     // The focus goes round in the order of the page: the choice, its fields,
     // the check box.
-    QWidget* chain[] = {kindButtons_[0], kindButtons_[1], kindButtons_[2], kindButtons_[3], kindButtons_[4],
-                        profiles_,       gmailHelp_,      server_,         port_,           user_,
-                        password_,       prefix_,         caFile_,         folder_,         choose_,
+    QWidget* chain[] = {kindButtons_[0], kindButtons_[1],  kindButtons_[2], kindButtons_[3], kindButtons_[4],
+                        profiles_,       appPasswordLink_, server_,         port_,           user_,
+                        password_,       prefix_,          caFile_,         folder_,         choose_,
                         format_,         verify_};
     for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
     connect(kinds_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) KindChosen();
     });
-    const DestinationKind first = profileList_.empty() ? DestinationKind::Folder : DestinationKind::Thunderbird;
+    const DestinationKind first =
+        profileList_.empty() ? DestinationKind::Folder : DestinationKind::Thunderbird;
     kindButton(first)->setChecked(true);
     KindChosen();
 }
@@ -132,20 +135,18 @@ QWidget* DestinationPage::MakeThunderbirdPanel(const std::vector<ThunderbirdProf
 
 QWidget* DestinationPage::MakeAccountPanel() {
     auto* panel = new QWidget(this);
-    gmailHelp_ = new QLabel(panel);
-    gmailHelp_->setWordWrap(true);
-    gmailHelp_->setTextFormat(Qt::RichText);
-    const QString help = tr(
-        "Gmail takes your mail with an <i>app password</i>: a password for Quillbridge alone, which Google "
-        "makes for you once 2-Step Verification is on. <a href=\"%1\">How to make an app password</a>. Each "
-        "mailbox becomes a label under the folder prefix.");
-    gmailHelp_->setText(help.arg(kAppPasswordHelp));
-    gmailHelp_->setAccessibleName(tr("About app passwords"));
-    gmailHelp_->setAccessibleDescription(
-        tr("Gmail takes your mail with an app password: a password for Quillbridge alone, which Google makes "
-           "for you once 2-Step Verification is on. The link opens Google's help on app passwords."));
-    gmailHelp_->setOpenExternalLinks(true);
-    gmailHelp_->setTextInteractionFlags(Qt::LinksAccessibleByKeyboard | Qt::LinksAccessibleByMouse);
+    gmailHelp_ =
+        Note(tr("Gmail takes your mail with an app password: a password for Quillbridge alone, which "
+                "Google makes for you once 2-Step Verification is on. Each mailbox becomes a label under "
+                "the folder prefix."),
+             panel);
+    appPasswordLink_ = new QPushButton(tr("How to make an app password (Google's help)"), panel);
+    appPasswordLink_->setObjectName("link");
+    appPasswordLink_->setFlat(true);
+    appPasswordLink_->setCursor(Qt::PointingHandCursor);
+    appPasswordLink_->setAccessibleDescription(kAppPasswordHelp);
+    connect(appPasswordLink_, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kAppPasswordHelp))); });
 
     server_ = Field(tr("Server"), panel);
     port_ = Field(tr("Port"), panel);
@@ -170,6 +171,10 @@ QWidget* DestinationPage::MakeAccountPanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gmailHelp_);
+    auto* linkRow = new QHBoxLayout;
+    linkRow->addWidget(appPasswordLink_);
+    linkRow->addStretch(1);
+    layout->addLayout(linkRow);
     layout->addLayout(form);
     layout->addWidget(Note(tr("The password is used for this run only: it is never saved."), panel));
     return panel;
@@ -221,6 +226,7 @@ void DestinationPage::KindChosen() {
     format_->setVisible(kind == DestinationKind::Folder);
     appleMailNote_->setVisible(kind == DestinationKind::AppleMail);
     gmailHelp_->setVisible(gmail);
+    appPasswordLink_->setVisible(gmail);
     if (gmail && !server_->isReadOnly()) {
         otherServer_ = server_->text();
         server_->setText(kGmailServer);
@@ -257,7 +263,8 @@ bool DestinationPage::eventFilter(QObject* watched, QEvent* event) {
 
 bool DestinationPage::MoveChoice(QRadioButton* from, int step) {
     const auto count = static_cast<int>(kindButtons_.size());
-    int at = static_cast<int>(std::find(kindButtons_.begin(), kindButtons_.end(), from) - kindButtons_.begin());
+    int at =
+        static_cast<int>(std::find(kindButtons_.begin(), kindButtons_.end(), from) - kindButtons_.begin());
     // Round the ends, past the buttons that are not offered.
     for (int tries = 0; tries < count; ++tries) {
         at = (at + step + count) % count;
@@ -282,7 +289,8 @@ DestinationChoice DestinationPage::Choice() const {
     choice.format = static_cast<FileFormat>(format_->currentData().toInt());
     if (const int profile = profiles_->currentIndex();
         profile >= 0 && profile < static_cast<int>(profileList_.size())) {
-        choice.thunderbirdDestination = ThunderbirdDestination(profileList_[static_cast<std::size_t>(profile)]);
+        choice.thunderbirdDestination =
+            ThunderbirdDestination(profileList_[static_cast<std::size_t>(profile)]);
     }
     choice.server = server_->text().toStdString();
     bool isNumber = false;

@@ -57,6 +57,7 @@ public:
     QLineEdit* folderField() const { return folder_; }
     QPushButton* chooseButton() const { return choose_; }
     QLabel* gmailHelp() const { return gmailHelp_; }
+    QPushButton* appPasswordLink() const { return appPasswordLink_; }
     QCheckBox* verifyBox() const { return verify_; }
     NamedLabel* problemLabel() const { return problem_; }
 
@@ -81,6 +82,7 @@ private:
     QWidget* filesPanel_ = nullptr;
     QComboBox* profiles_ = nullptr;
     QLabel* gmailHelp_ = nullptr;
+    QPushButton* appPasswordLink_ = nullptr;  // opens Google's help page
     QLineEdit* server_ = nullptr;
     QLineEdit* port_ = nullptr;
     QLineEdit* user_ = nullptr;

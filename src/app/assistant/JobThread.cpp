@@ -22,7 +22,8 @@ void JobThread::Start() {
         // it is the run's end all the same, never the program's.
         if (const auto failure = ErrorTextOf([this] { job_.Run([this] { return view_.StopRequested(); }); }))
             view_.ShowFailure(*failure);
-        QMetaObject::invokeMethod(this, [this] { Ended(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Ended(); }, Qt::QueuedConnection);
     });
 }
 

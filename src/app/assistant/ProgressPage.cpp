@@ -47,7 +47,8 @@ void ProgressPage::Show(const RunProgress& progress) {
     bar_->setRange(0, std::max(progress.total, 1));
     bar_->setValue(progress.total == 0 ? 1 : progress.done);
     QString text = tr("%1 of %2 messages").arg(progress.done).arg(progress.total);
-    if (!progress.mailbox.empty()) text += "\n" + tr("Mailbox: %1").arg(QString::fromStdString(progress.mailbox));
+    if (!progress.mailbox.empty())
+        text += "\n" + tr("Mailbox: %1").arg(QString::fromStdString(progress.mailbox));
     text += "\n" + (stopping_ ? tr("Stopping after the messages being written...") : TimeLeft(progress));
     status_->Show(text);
 }
@@ -65,7 +66,8 @@ QString ProgressPage::TimeLeft(const RunProgress& progress) const {
     const auto seconds = static_cast<qint64>(perMessage * (progress.total - progress.done) / 1000.0);
     if (seconds < 60) return tr("Less than a minute left");
     const qint64 minutes = (seconds + 30) / 60;
-    if (minutes < 90) return minutes == 1 ? tr("About 1 minute left") : tr("About %1 minutes left").arg(minutes);
+    if (minutes < 90)
+        return minutes == 1 ? tr("About 1 minute left") : tr("About %1 minutes left").arg(minutes);
     return tr("About %1 hours left").arg((minutes + 30) / 60);
 }
 

@@ -45,6 +45,8 @@ ResultPage::ResultPage(Pickers pickers, QWidget* parent)
         {tr("Mailbox"), tr("In store"), tr("Written"), tr("Unreadable"), tr("Missing attachments")});
     summary_->verticalHeader()->hide();
     summary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the buttons; the arrow keys move within the table.
+    summary_->setTabKeyNavigation(false);
     summary_->setSelectionBehavior(QAbstractItemView::SelectRows);
     summary_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int column = 1; column < 5; ++column)
@@ -101,7 +103,8 @@ void ResultPage::Show(const RunOutcome& outcome, const RunReport& report, const 
         }
     }
     // An account other than Gmail has no page of its own to open.
-    open_->setVisible(choice.kind != DestinationKind::OtherImap && choice.kind != DestinationKind::Thunderbird);
+    open_->setVisible(choice.kind != DestinationKind::OtherImap &&
+                      choice.kind != DestinationKind::Thunderbird);
     saved_->hide();
 }
 
@@ -116,7 +119,8 @@ void ResultPage::OpenDestination() {
 void ResultPage::SaveReport() {
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty()) documents = QDir::homePath();
-    const auto path = pickers_.saveReport(this, QDir::toNativeSeparators(documents + "/quillbridge-report.json"));
+    const auto path =
+        pickers_.saveReport(this, QDir::toNativeSeparators(documents + "/quillbridge-report.json"));
     if (!path) return;
     FileSystem files;
     if (const auto failure = ErrorTextOf([&] { WriteReport(path->toStdString(), report_, files); })) {

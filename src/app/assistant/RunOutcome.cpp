@@ -4,7 +4,9 @@
 namespace qb {
 namespace {
 
-std::string Messages(std::int64_t count) { return std::to_string(count) + (count == 1 ? " message" : " messages"); }
+std::string Messages(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " message" : " messages");
+}
 
 std::string Place(const DestinationChoice& choice) {
     switch (choice.kind) {
@@ -46,10 +48,11 @@ RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& fa
         failureText = run->account.EndingMessage();
     }
     const std::string counted = std::to_string(written) + " of " + Messages(total);
-    if (!failures.empty() || ending == RunAccount::Ending::Failed || ending == RunAccount::Ending::ErrorNotice) {
+    if (!failures.empty() || ending == RunAccount::Ending::Failed ||
+        ending == RunAccount::Ending::ErrorNotice) {
         outcome.ending = RunOutcome::Ending::Failed;
         outcome.heading = "Something went wrong";
-        outcome.result = counted + (written == 1 ? " was" : " were") + " written " + Place(choice) +
+        outcome.result = counted + (total == 1 ? " was" : " were") + " written " + Place(choice) +
                          " before the run ended.";
         outcome.failure = PlainFailureOf(failureText, choice.kind);
         return outcome;
@@ -57,12 +60,13 @@ RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& fa
     if (ending == RunAccount::Ending::Stopped) {
         outcome.ending = RunOutcome::Ending::Stopped;
         outcome.heading = "Stopped";
-        outcome.result = "Stopped: " + counted + (written == 1 ? " was" : " were") + " written " + Place(choice) +
+        outcome.result = "Stopped: " + counted + (total == 1 ? " was" : " were") + " written " +
+                         Place(choice) +
                          ". To move the rest, start the assistant again and make the same choices.";
         return outcome;
     }
     outcome.heading = "Done";
-    outcome.result = counted + (written == 1 ? " was" : " were") + " written " + Place(choice) + ".";
+    outcome.result = counted + (total == 1 ? " was" : " were") + " written " + Place(choice) + ".";
     if (const std::int64_t unreadable = Unreadable(run->account); unreadable > 0) {
         outcome.result += " " + Messages(unreadable) + (unreadable == 1 ? " was" : " were") +
                           " left out: see the Unreadable column, and the report (Save report...) for why.";

@@ -23,13 +23,19 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString ItemText(const JudgedStore& judged) {
     QString text = Text(judged.store.identity) + ": ";
     if (judged.problem.empty()) {
-        text += QString::number(judged.size.messages) + (judged.size.messages == 1 ? " message" : " messages") +
-                " in " + QString::number(judged.size.mailboxes) +
+        text += QString::number(judged.size.messages) +
+                (judged.size.messages == 1 ? " message" : " messages") + " in " +
+                QString::number(judged.size.mailboxes) +
                 (judged.size.mailboxes == 1 ? " mailbox" : " mailboxes");
     } else {
         text += "cannot be read";
     }
     QString where = QDir::toNativeSeparators(Text(judged.store.path));
+#ifndef _WIN32
+    // The home folder as Linux desktops show it.
+    const QString home = QDir::homePath() + "/";
+    if (where.startsWith(home)) where = "~/" + where.mid(home.size());
+#endif
     // The folders above the identity tell one copy from another.
     for (int level = 0; level < 2; ++level) {
         const int separator = where.lastIndexOf(QDir::separator());

@@ -71,7 +71,7 @@ private:
     // The folder field's text that chosen_ or the problem is for. The store's
     // path is kept as found, so that a name that is no UTF-8 keeps its bytes.
     QString judgedText_;
-    int ticket_ = 0;      // of the latest judgement asked for
+    int ticket_ = 0;  // of the latest judgement asked for
     bool searched_ = false;
 };
 

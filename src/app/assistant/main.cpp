@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription("Moves the mail of an IncrediMail message store where you want it.");
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption pauseOption("pause-ms", "Pause MS milliseconds after each written message.", "MS");
+    const QCommandLineOption pauseOption("pause-ms", "Pause MS milliseconds after each written message.",
+                                         "MS");
     parser.addOption(pauseOption);
     std::chrono::milliseconds pause{0};
     if (!parser.parse(QApplication::arguments()) ||
