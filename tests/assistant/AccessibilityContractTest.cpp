@@ -157,7 +157,8 @@ TEST_F(AccessibilityContractTest, TheFirstStepListsEachStoreWithItsCountsAndName
     EXPECT_EQ(Name(problem), "Store problem");
     EXPECT_EQ(Description(problem), problem->text());
     EXPECT_FALSE(window->nextButton()->isEnabled());
-    EXPECT_EQ(window->CurrentStep(), AssistantWindow::kStore) << "Return judged the folder, and went no further";
+    EXPECT_EQ(window->CurrentStep(), AssistantWindow::kStore)
+        << "Return judged the folder, and went no further";
 }
 
 TEST_F(AccessibilityContractTest, TheSecondStepNamesItsChoicesAndFieldsAndLabelsItsComboBoxes) {
@@ -182,8 +183,8 @@ TEST_F(AccessibilityContractTest, TheSecondStepNamesItsChoicesAndFieldsAndLabels
 
     Choose(page->kindButton(DestinationKind::Gmail));
     const std::pair<QLineEdit*, const char*> fields[] = {
-        {page->serverField(), "Server"},      {page->portField(), "Port"},
-        {page->userField(), "User name"},     {page->passwordField(), "Password"},
+        {page->serverField(), "Server"},        {page->portField(), "Port"},
+        {page->userField(), "User name"},       {page->passwordField(), "Password"},
         {page->prefixField(), "Folder prefix"}, {page->caFileField(), "Certificate authority file"},
     };
     for (const auto& [field, name] : fields) {
@@ -249,8 +250,8 @@ TEST_F(AccessibilityContractTest, TabVisitsEveryControlOfEachStepInOrderAndGoesR
         {DestinationKind::Thunderbird,
          {"Thunderbird", "default-release", "Verify every message afterwards", "Back", "Start"}},
         {DestinationKind::Gmail,
-         {"Gmail", "How to make an app password (Google's help)", "Server", "Port", "User name", "Password", "Folder prefix",
-          "Certificate authority file", "Verify every message afterwards", "Back", "Start"}},
+         {"Gmail", "How to make an app password (Google's help)", "Server", "Port", "User name", "Password",
+          "Folder prefix", "Certificate authority file", "Verify every message afterwards", "Back", "Start"}},
         {DestinationKind::OtherImap,
          {"Other mail account (IMAP)", "Server", "Port", "User name", "Password", "Folder prefix",
           "Certificate authority file", "Verify every message afterwards", "Back", "Start"}},

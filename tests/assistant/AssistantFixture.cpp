@@ -31,8 +31,9 @@ std::string AssistantFixture::Store(const std::string& folder, const std::vector
     for (int n = 1; n <= messages; ++n) {
         const std::string id = std::to_string(static_cast<std::size_t>(n - 1) % mailboxes.size() + 1);
         const std::string subject = "Message " + std::to_string(n);
-        builder.Message(id, subject,
-                        "From: anna@example.com\r\nSubject: " + subject + "\r\n\r\nBody of " + subject + "\r\n");
+        builder.Message(
+            id, subject,
+            "From: anna@example.com\r\nSubject: " + subject + "\r\n\r\nBody of " + subject + "\r\n");
     }
     builder.Build();
     return path;
@@ -96,7 +97,8 @@ void AssistantFixture::Screenshot(const std::string& name) {
 }
 
 OpenedAddresses::OpenedAddresses() {
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, this, "open");
+    for (const char* scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(scheme, this, "open");
 }
 
 OpenedAddresses::~OpenedAddresses() {

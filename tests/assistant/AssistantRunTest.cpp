@@ -54,7 +54,7 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 
 // What the console tool's file run writes for the store in `format`.
 std::map<std::string, std::string> ConsoleToolTree(const std::string& store, FileFormat format,
-                                                    const std::string& out) {
+                                                   const std::string& out) {
     RecordingView view;
     StoreComponents components;
     RunState state;
@@ -71,7 +71,8 @@ protected:
     std::string store;
 
     void SetUp() override {
-        store = Store("Documents/old pc/IM/Identities/{8A3C}/Message Store", {"Inbox", "Sent Items", "Drafts"}, 12);
+        store = Store("Documents/old pc/IM/Identities/{8A3C}/Message Store",
+                      {"Inbox", "Sent Items", "Drafts"}, 12);
     }
 
     std::string Heading() const { return window->heading()->text().toStdString(); }
@@ -80,7 +81,9 @@ protected:
         NamedLabel* problem = window->resultPage()->problemLabel();
         return problem->isVisible() ? problem->text().toStdString() : "";
     }
-    void SetFolder(const std::string& folder) { Type(window->destinationPage()->folderField(), QString::fromStdString(folder)); }
+    void SetFolder(const std::string& folder) {
+        Type(window->destinationPage()->folderField(), QString::fromStdString(folder));
+    }
 };
 
 TEST_F(AssistantRunTest, AFolderOfFilesHoldsWhatTheConsoleToolWritesForTheSameChoice) {
@@ -119,14 +122,14 @@ TEST_F(AssistantRunTest, AFolderOfFilesHoldsWhatTheConsoleToolWritesForTheSameCh
 
 TEST_F(AssistantRunTest, TheFourStepsArePictured) {
     Open(std::chrono::milliseconds(150));
-    Screenshot("assistant-1-store.png");
+    Screenshot("assistant-offscreen-1-store.png");
     ToDestination(DestinationKind::Folder);
-    Screenshot("assistant-2-destination.png");
+    Screenshot("assistant-offscreen-2-destination.png");
     QTest::mouseClick(window->startButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->progressPage()->progressBar()->value() >= 4; }, 20000));
-    Screenshot("assistant-3-moving.png");
+    Screenshot("assistant-offscreen-3-moving.png");
     ASSERT_TRUE(WaitForResult());
-    Screenshot("assistant-4-done.png");
+    Screenshot("assistant-offscreen-4-done.png");
 }
 
 TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
@@ -165,7 +168,8 @@ TEST_F(AssistantRunTest, TheWindowAnswersWhileTheRunGoes) {
     // thread meanwhile.
     std::vector<int> seen;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { seen.push_back(window->progressPage()->progressBar()->value()); });
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { seen.push_back(window->progressPage()->progressBar()->value()); });
     timer.start(40);
     ASSERT_TRUE(WaitForResult());
     timer.stop();
@@ -251,7 +255,8 @@ TEST_F(AssistantRunTest, SaveReportWritesTheConsoleToolsReportOfTheRun) {
     EXPECT_THAT(report, HasSubstr("\"tool\": \"quillbridge-assistant\""));
     EXPECT_THAT(report, HasSubstr("\"name\": \"Sent Items\""));
     EXPECT_THAT(report, HasSubstr("\"written\": 12"));
-    EXPECT_THAT(window->resultPage()->savedLabel()->text().toStdString(), HasSubstr("The report was saved as"));
+    EXPECT_THAT(window->resultPage()->savedLabel()->text().toStdString(),
+                HasSubstr("The report was saved as"));
 
     OpenedAddresses opened;
     QTest::mouseClick(window->resultPage()->openButton(), Qt::LeftButton);

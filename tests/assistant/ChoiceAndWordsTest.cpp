@@ -45,7 +45,8 @@ TEST(DestinationChoiceTest, EachKindIsTheConsoleToolsJobForTheSameChoice) {
     apple.format = FileFormat::Eml;  // from an earlier choice of a folder's format
     DestinationChoice thunderbird;
     thunderbird.kind = DestinationKind::Thunderbird;
-    thunderbird.thunderbirdDestination = ThunderbirdDestination({"default", "/home/anna/.thunderbird/x.default"});
+    thunderbird.thunderbirdDestination =
+        ThunderbirdDestination({"default", "/home/anna/.thunderbird/x.default"});
     const Case cases[] = {
         {"Gmail", gmail, "imaps://anna%40gmail.com@imap.gmail.com:993/IncrediMail", FileFormat::Eml},
         {"IMAP", imap, "imaps://anna@mail.example.org:10993/Old%20mail/IncrediMail", FileFormat::Eml},
@@ -117,7 +118,8 @@ TEST(PlainWordsTest, AnErrorThatEndsARunSaysWhatToDoNextAndNeverException) {
         {"The server imap.gmail.com refused the login of anna@gmail.com: [AUTHENTICATIONFAILED] Invalid "
          "credentials",
          DestinationKind::Gmail, "app password"},
-        {"The server mail.example.org refused the login of anna: [AUTHENTICATIONFAILED] Authentication failed.",
+        {"The server mail.example.org refused the login of anna: [AUTHENTICATIONFAILED] Authentication "
+         "failed.",
          DestinationKind::OtherImap, "Check the user name and the password"},
         {"The certificate of localhost is not trusted (SSL certificate problem: self-signed certificate); "
          "nothing was uploaded",
@@ -125,7 +127,8 @@ TEST(PlainWordsTest, AnErrorThatEndsARunSaysWhatToDoNextAndNeverException) {
         {"No connection to mail.example.org:993 (Couldn't connect to server)", DestinationKind::OtherImap,
          "Check the internet connection"},
         {"Stream write error", DestinationKind::Folder, "Free some space"},
-        {"Unable to create the folder \"/media/cdrom/Mail\"", DestinationKind::Folder, "that you can write to"},
+        {"Unable to create the folder \"/media/cdrom/Mail\"", DestinationKind::Folder,
+         "that you can write to"},
         {"sqlIncrMDB : database disk image is malformed", DestinationKind::Folder, "Copy the"},
         {"std::exception", DestinationKind::Folder, "Run the assistant again"},
         {"", DestinationKind::Folder, "Run the assistant again"},
@@ -177,7 +180,8 @@ TEST(RunOutcomeTest, TheLastStepSaysHowTheRunEndedAndHowMuchArrived) {
     done = OutcomeOf(ReportOf({{3, 3}}, RunAccount::Ending::Completed, 3), {}, folder, 3);
     EXPECT_THAT(done.result, HasSubstr("3 of 3 verified"));
 
-    const RunOutcome stopped = OutcomeOf(ReportOf({{2, 3}, {0, 4}}, RunAccount::Ending::Stopped), {}, folder, 7);
+    const RunOutcome stopped =
+        OutcomeOf(ReportOf({{2, 3}, {0, 4}}, RunAccount::Ending::Stopped), {}, folder, 7);
     EXPECT_EQ(stopped.heading, "Stopped");
     EXPECT_THAT(stopped.result, HasSubstr("Stopped: 2 of 7 messages were written into /home/anna/Mail"));
     EXPECT_THAT(stopped.result, HasSubstr("start the assistant again"));

@@ -197,11 +197,18 @@ QWidget* DestinationPage::MakeFilesPanel() {
                              "format\": choose this folder."),
                           panel);
 
+    folderNote_ =
+        Note(tr("Quillbridge writes your mail into a folder, in one of three forms: .eml files (one "
+                "file per message in a folder per mailbox, which Outlook and most mail programs open), "
+                "mbox files (one per mailbox) or Maildir folders."),
+             panel);
+
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folder_, 1);
     folderRow->addWidget(choose_);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(folderNote_);
     layout->addWidget(folderLabel);
     layout->addLayout(folderRow);
     layout->addSpacing(6);
@@ -225,6 +232,7 @@ void DestinationPage::KindChosen() {
     formatLabel_->setVisible(kind == DestinationKind::Folder);
     format_->setVisible(kind == DestinationKind::Folder);
     appleMailNote_->setVisible(kind == DestinationKind::AppleMail);
+    folderNote_->setVisible(kind == DestinationKind::Folder);
     gmailHelp_->setVisible(gmail);
     appPasswordLink_->setVisible(gmail);
     if (gmail && !server_->isReadOnly()) {

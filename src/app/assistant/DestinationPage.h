@@ -94,6 +94,7 @@ private:
     QLabel* formatLabel_ = nullptr;
     QComboBox* format_ = nullptr;
     QLabel* appleMailNote_ = nullptr;
+    QLabel* folderNote_ = nullptr;
     QCheckBox* verify_ = nullptr;
     NamedLabel* problem_ = nullptr;
     QString otherServer_;  // what was typed as the other account's server, while Gmail is chosen
