@@ -15,7 +15,7 @@ class FileSystem;
 
 // One store's run, as the report tells it.
 struct StoreRun {
-    std::string store;
+    std::string storeDirectory;
     std::string destination;
     RunAccount account;
     // The messages found intact in the destination, when they were checked.

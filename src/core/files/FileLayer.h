@@ -29,6 +29,9 @@ bool CreateDirectoryLevel(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
 bool RemoveFile(const std::string& path);
+// Marks the file hidden where a file system keeps that mark (Windows); on
+// other systems a name that begins with "." hides it. False when that fails.
+bool HideFile(const std::string& path);
 // Creates the directory with every missing parent; false when that fails.
 bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
@@ -124,6 +127,10 @@ private:
     std::int64_t position_ = 0;
     FileFaults* faults_ = nullptr;
 };
+
+// Every byte of the file at `path`. Throws Error "Unable to open file
+// "<path>"" or "Stream read error".
+std::string ReadWholeFile(const std::string& path);
 
 // A file held by this process alone while the object lives, for reading
 // what it holds and adding to it: another program, or another run of this
