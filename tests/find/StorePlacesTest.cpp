@@ -23,7 +23,8 @@ namespace {
 
 using testing::ElementsAre;
 
-std::function<std::optional<std::string>(const char*)> Environment(std::map<std::string, std::string> values) {
+std::function<std::optional<std::string>(const char*)> Environment(
+    std::map<std::string, std::string> values) {
     return [values](const char* name) -> std::optional<std::string> {
         const auto at = values.find(name);
         if (at == values.end()) return std::nullopt;
@@ -33,7 +34,8 @@ std::function<std::optional<std::string>(const char*)> Environment(std::map<std:
 
 std::vector<std::string> Folders(const std::vector<SearchPlace>& places) {
     std::vector<std::string> folders;
-    for (const SearchPlace& place : places) folders.push_back(place.folder + " " + std::to_string(place.depth));
+    for (const SearchPlace& place : places)
+        folders.push_back(place.folder + " " + std::to_string(place.depth));
     return folders;
 }
 
@@ -50,8 +52,8 @@ void SmallStore(const std::string& folder) {
 #ifdef _WIN32
 TEST(StorePlacesTest, IncrediMailsOwnPlacesThenEachDrivesRoot) {
     PlaceSources sources;
-    sources.environment =
-        Environment({{"LOCALAPPDATA", "C:\\Users\\Anna\\AppData\\Local"}, {"USERPROFILE", "C:\\Users\\Anna"}});
+    sources.environment = Environment(
+        {{"LOCALAPPDATA", "C:\\Users\\Anna\\AppData\\Local"}, {"USERPROFILE", "C:\\Users\\Anna"}});
     sources.driveRoots = {"C:\\", "E:\\"};
     EXPECT_THAT(Folders(SearchPlaces(sources)),
                 ElementsAre("C:\\Users\\Anna\\AppData\\Local\\IM\\Identities 0",
@@ -81,7 +83,8 @@ TEST(StorePlacesTest, HomeThenEveryMountedDiskOfTheUser) {
                                      root / "run/media/anna/DISK 4", root / "mnt/backup 4"));
 
     sources.environment = Environment({{"LOGNAME", "bert"}});
-    EXPECT_THAT(Folders(SearchPlaces(sources)), ElementsAre(root / "media/bert/OTHER 4", root / "mnt/backup 4"));
+    EXPECT_THAT(Folders(SearchPlaces(sources)),
+                ElementsAre(root / "media/bert/OTHER 4", root / "mnt/backup 4"));
 }
 #endif
 
@@ -132,8 +135,7 @@ TEST_F(StoresInPlacesTest, NoLinkIsFollowedOutOfTheFoldersSearched) {
     namespace fs = std::filesystem;
     // A link to a copy elsewhere, one in a copied tree, one round in a circle.
     fs::create_directory_symlink(elsewhere / "IM", home / "Linked IM");
-    fs::create_directory_symlink(elsewhere / "IM/Identities/{Outside}",
-                                 home / "IM/Identities/{Linked}");
+    fs::create_directory_symlink(elsewhere / "IM/Identities/{Outside}", home / "IM/Identities/{Linked}");
     fs::create_directory_symlink(home.path(), home / "IM/Identities/{A}/loop");
     EXPECT_THAT(Paths(FindStoresInPlaces({{home.path(), 4}})),
                 ElementsAre("{A} " + home / "IM/Identities/{A}/Message Store"));
@@ -176,7 +178,8 @@ TEST_F(StoresInPlacesTest, FindingAndMeasuringWriteNothingIntoTheStores) {
 TEST(IdentityOfStoreTest, TheFolderAboveAMessageStoreElseTheFolderItself) {
     const std::string separator(1, kDirectorySeparator);
     EXPECT_EQ(IdentityOfStore("x" + separator + "{8A3C}" + separator + "Message Store"), "{8A3C}");
-    EXPECT_EQ(IdentityOfStore("x" + separator + "{8A3C}" + separator + "message store" + separator), "{8A3C}");
+    EXPECT_EQ(IdentityOfStore("x" + separator + "{8A3C}" + separator + "message store" + separator),
+              "{8A3C}");
     EXPECT_EQ(IdentityOfStore("x" + separator + "Old mail"), "Old mail");
     EXPECT_EQ(IdentityOfStore("Message Store"), "Message Store");
 }

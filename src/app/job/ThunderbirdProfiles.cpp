@@ -7,6 +7,8 @@ namespace qb {
 // no profiles, no choice.
 std::optional<std::vector<ThunderbirdProfile>> FindThunderbirdProfiles() { return std::nullopt; }
 
-std::string ThunderbirdDestination(const ThunderbirdProfile& profile) { return "thunderbird:" + profile.folder; }
+std::string ThunderbirdDestination(const ThunderbirdProfile& profile) {
+    return "thunderbird:" + profile.folder;
+}
 
 }  // namespace qb
