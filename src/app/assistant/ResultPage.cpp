@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "assistant/NamedLabel.h"
 #include "common/ErrorText.h"
@@ -103,14 +104,19 @@ void ResultPage::Show(const RunOutcome& outcome, const RunReport& report, const 
         }
     }
     // An account other than Gmail has no page of its own to open.
-    open_->setVisible(choice.kind != DestinationKind::OtherImap &&
-                      choice.kind != DestinationKind::Thunderbird);
+    open_->setEnabled(choice.kind != DestinationKind::OtherImap);
     saved_->hide();
 }
 
 void ResultPage::OpenDestination() {
     if (choice_.kind == DestinationKind::Gmail) {
         QDesktopServices::openUrl(QUrl(kGmailWeb));
+    } else if (choice_.kind == DestinationKind::Thunderbird) {
+        // The profile's folder: "thunderbird:" and the folder.
+        const std::string& destination = choice_.thunderbirdDestination;
+        const std::string folder =
+            destination.substr(std::min(destination.find(':') + 1, destination.size()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
     } else {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(choice_.folder)));
     }
