@@ -75,6 +75,16 @@ std::vector<std::string> TabRound(QWidget* first, int most = 20) {
     return names;
 }
 
+// What a combo box is named: Qt 6.4 on Linux gives its current text, on
+// Windows the text of its label (its buddy).
+#ifdef _WIN32
+const char* const kProfileName = "Thunderbird profile";
+const char* const kFormatName = "Format";
+#else
+const char* const kProfileName = "default-release";
+const char* const kFormatName = ".eml files";
+#endif
+
 class AccessibilityContractTest : public AssistantFixture {
 protected:
     void SetUp() override {
@@ -248,7 +258,7 @@ TEST_F(AccessibilityContractTest, TabVisitsEveryControlOfEachStepInOrderAndGoesR
     EXPECT_EQ(QApplication::focusWidget(), page->kindButton(DestinationKind::Thunderbird));
     const std::pair<DestinationKind, std::vector<std::string>> rounds[] = {
         {DestinationKind::Thunderbird,
-         {"Thunderbird", "default-release", "Verify every message afterwards", "Back", "Start"}},
+         {"Thunderbird", kProfileName, "Verify every message afterwards", "Back", "Start"}},
         {DestinationKind::Gmail,
          {"Gmail", "How to make an app password (Google's help)", "Server", "Port", "User name", "Password",
           "Folder prefix", "Certificate authority file", "Verify every message afterwards", "Back", "Start"}},
@@ -259,7 +269,7 @@ TEST_F(AccessibilityContractTest, TabVisitsEveryControlOfEachStepInOrderAndGoesR
          {"Apple Mail (mbox files)", "Destination folder", "Choose destination...",
           "Verify every message afterwards", "Back", "Start"}},
         {DestinationKind::Folder,
-         {"A folder of files", "Destination folder", "Choose destination...", ".eml files",
+         {"A folder of files", "Destination folder", "Choose destination...", kFormatName,
           "Verify every message afterwards", "Back", "Start"}},
     };
     for (const auto& [kind, names] : rounds) {

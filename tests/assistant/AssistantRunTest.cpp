@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -261,7 +262,8 @@ TEST_F(AssistantRunTest, SaveReportWritesTheConsoleToolsReportOfTheRun) {
     OpenedAddresses opened;
     QTest::mouseClick(window->resultPage()->openButton(), Qt::LeftButton);
     ASSERT_EQ(opened.addresses.size(), 1);
-    EXPECT_EQ(QUrl(opened.addresses.front()).toLocalFile(), QString::fromStdString(home / "Out"));
+    EXPECT_EQ(QDir::toNativeSeparators(QUrl(opened.addresses.front()).toLocalFile()),
+              QString::fromStdString(home / "Out"));
 }
 
 }  // namespace
