@@ -5,14 +5,24 @@
 #include <memory>
 
 #include "files/FileLayer.h"
+#include "job/ThunderbirdChoice.h"
 
 namespace qb {
+
+std::vector<ThunderbirdProfile> ProfilesToOffer(const ThunderbirdProfiles& found) {
+    std::vector<ThunderbirdProfile> offered;
+    if (found.chosen) offered.push_back(*found.chosen);
+    for (const ThunderbirdProfile& profile : found.profiles) {
+        if (!found.chosen || profile.directory != found.chosen->directory) offered.push_back(profile);
+    }
+    return offered;
+}
 
 AssistantSettings SystemAssistantSettings(std::chrono::milliseconds pause) {
     AssistantSettings settings;
     settings.pause = pause;
     settings.places = SearchPlaces(SystemPlaceSources());
-    settings.profiles = FindThunderbirdProfiles();
+    settings.profiles = ProfilesToOffer(SystemThunderbirdProfiles());
     settings.pickers = DesktopPickers();
     return settings;
 }

@@ -8,8 +8,8 @@
 
 #include "assistant/Pickers.h"
 #include "find/StorePlaces.h"
+#include "find/ThunderbirdProfiles.h"
 #include "job/ImapTarget.h"
-#include "job/ThunderbirdProfiles.h"
 
 namespace qb {
 
@@ -18,7 +18,8 @@ namespace qb {
 struct AssistantSettings {
     std::chrono::milliseconds pause{0};  // after each written message (--pause-ms)
     std::vector<SearchPlace> places;     // where the first step looks unasked
-    // The Thunderbird profiles; nothing while there is no way into them.
+    // The Thunderbird profiles, the one Thunderbird opens first; nothing
+    // offers no Thunderbird at all.
     std::optional<std::vector<ThunderbirdProfile>> profiles;
     Pickers pickers;
 };
@@ -26,6 +27,10 @@ struct AssistantSettings {
 // The settings of the program as a person starts it: the system's places,
 // its Thunderbird profiles, the desktop's dialogs.
 AssistantSettings SystemAssistantSettings(std::chrono::milliseconds pause);
+
+// The profiles a person may choose from: the one Thunderbird opens first,
+// then the others in the order found.
+std::vector<ThunderbirdProfile> ProfilesToOffer(const ThunderbirdProfiles& found);
 
 // Where an upload started from the window takes its secrets: the password
 // typed, and nothing from the environment or a terminal, so that only what

@@ -30,6 +30,10 @@ std::string AccountUrl(const DestinationChoice& choice) {
 
 }  // namespace
 
+std::string ThunderbirdDestination(const ThunderbirdProfile& profile) {
+    return "thunderbird:" + profile.directory;
+}
+
 bool IsAccount(DestinationKind kind) {
     return kind == DestinationKind::Gmail || kind == DestinationKind::OtherImap;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "find/StoreFinder.h"
+#include "find/ThunderbirdProfiles.h"
 #include "job/ConversionJob.h"
 #include "output/FileOutput.h"
 
@@ -38,6 +39,10 @@ struct DestinationChoice {
     std::string caFile;  // optional
     bool verify = true;
 };
+
+// The job's destination for the profile, as the console tool takes it:
+// "thunderbird:" and the profile folder.
+std::string ThunderbirdDestination(const ThunderbirdProfile& profile);
 
 // Whether the kind puts the mail into an IMAP account.
 bool IsAccount(DestinationKind kind);

@@ -120,6 +120,8 @@ QWidget* DestinationPage::MakeThunderbirdPanel(const std::vector<ThunderbirdProf
     profiles_ = new QComboBox(panel);
     for (const ThunderbirdProfile& profile : profiles) {
         profiles_->addItem(QString::fromStdString(profile.name));
+        profiles_->setItemData(profiles_->count() - 1, QString::fromStdString(profile.directory),
+                               Qt::ToolTipRole);
     }
     auto* label = new QLabel(tr("Thunderbird profile"), panel);
     label->setBuddy(profiles_);

@@ -8,7 +8,7 @@
 
 #include "assistant/DestinationChoice.h"
 #include "assistant/Pickers.h"
-#include "job/ThunderbirdProfiles.h"
+#include "find/ThunderbirdProfiles.h"
 
 class QButtonGroup;
 class QCheckBox;
