@@ -135,7 +135,7 @@ TEST_F(AssistantRunTest, TheFourStepsArePictured) {
 
 TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
     // Found first, and so chosen.
-    const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 400);
+    const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 150);
     Open(std::chrono::milliseconds(20));
     ASSERT_EQ(window->storePage()->folderField()->text().toStdString(), big);
     ToDestination(DestinationKind::Folder);
@@ -144,7 +144,7 @@ TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWritten
     QTest::mouseClick(window->startButton(), Qt::LeftButton);
     QProgressBar* progress = window->progressPage()->progressBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() >= 5; }, 20000));
-    EXPECT_EQ(progress->maximum(), 400);
+    EXPECT_EQ(progress->maximum(), 150);
     QTest::mouseClick(window->stopButton(), Qt::LeftButton);
     EXPECT_FALSE(window->stopButton()->isEnabled());
     ASSERT_TRUE(WaitForResult());
@@ -152,8 +152,8 @@ TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWritten
     std::size_t files = 0;
     for (const auto& [path, bytes] : Tree(out)) files += bytes == "<folder>" ? 0 : 1;
     EXPECT_GT(files, 0u);
-    EXPECT_LT(files, 400u);
-    EXPECT_THAT(Result(), HasSubstr("Stopped: " + std::to_string(files) + " of 400 messages were written"));
+    EXPECT_LT(files, 150u);
+    EXPECT_THAT(Result(), HasSubstr("Stopped: " + std::to_string(files) + " of 150 messages were written"));
     int written = 0;
     QTableWidget* summary = window->resultPage()->summaryTable();
     for (int row = 0; row < summary->rowCount(); ++row) written += summary->item(row, 2)->text().toInt();
