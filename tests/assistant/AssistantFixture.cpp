@@ -20,6 +20,7 @@ namespace {
 
 // Long enough for a run of a few hundred messages on a slow machine.
 constexpr int kWaitMs = 60000;
+constexpr int kActivationMs = 5000;
 
 }  // namespace
 
@@ -55,7 +56,11 @@ void AssistantFixture::Open(std::chrono::milliseconds pause,
     window = std::make_unique<AssistantWindow>(std::move(settings));
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Under Wine, with other programs of the same wineserver at work, the
+    // system may keep the foreground from a new window; the keyboard's tests
+    // need the window active for Qt, which is then told so directly.
+    if (!QTest::qWaitForWindowActive(window.get(), kActivationMs)) QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->storePage()->Searched(); }, kWaitMs));
 }
 
