@@ -59,7 +59,8 @@ void AssistantFixture::Open(std::chrono::milliseconds pause,
     // Under Wine, with other programs of the same wineserver at work, the
     // system may keep the foreground from a new window; the keyboard's tests
     // need the window active for Qt, which is then told so directly.
-    if (!QTest::qWaitForWindowActive(window.get(), kActivationMs)) QApplication::setActiveWindow(window.get());
+    if (!QTest::qWaitForWindowActive(window.get(), kActivationMs))
+        QApplication::setActiveWindow(window.get());
     ASSERT_EQ(QApplication::activeWindow(), window.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->storePage()->Searched(); }, kWaitMs));
 }
