@@ -135,6 +135,12 @@ TEST_F(InstallerTest, InstallsSilentlyConvertsWithTheInstalledToolAndUninstallsW
                     HasSubstr(QUILLBRIDGE_VERSION));
     }
 
+    // The installed assistant starts, and says what is wrong with an option.
+    const test::ProgramResult assistant =
+        RunProgram(folder + "\\quillbridge-assistant.exe", {"--pause-ms", "soon"});
+    EXPECT_EQ(assistant.status, 2);
+    EXPECT_THAT(assistant.err, HasSubstr("\"soon\" is not a number of milliseconds"));
+
     const test::ProgramResult uninstall = RunProgram(folder + "\\uninstall.exe", {"/S"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_TRUE(GoneSoon(folder));
