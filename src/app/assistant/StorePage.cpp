@@ -158,8 +158,9 @@ void StorePage::SelectionChanged() {
 }
 
 void StorePage::FolderEdited() {
-    // Until the new text is judged, nothing is chosen.
-    problem_->hide();
+    // Until the new text is judged, nothing is chosen; the text judged last,
+    // typed again, has its problem again.
+    problem_->setVisible(folder_->text() == judgedText_ && !problem_->text().isEmpty());
     emit choiceChanged();
 }
 
@@ -193,6 +194,7 @@ void StorePage::ShowChoice(const std::optional<JudgedStore>& store, const std::s
     judgedText_ = folder_->text();
     chosen_ = store;
     if (problem.empty()) {
+        problem_->Show({});
         problem_->hide();
     } else {
         problem_->Show(Text(problem));
