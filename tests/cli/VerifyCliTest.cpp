@@ -154,8 +154,8 @@ TEST_F(VerifyCliTest, NothingToVerifyAndListingAreRefused) {
     EXPECT_THAT(missing.err, HasSubstr("nothing to verify"));
     EXPECT_FALSE(test::PathExists(dir / "nowhere"));
     EXPECT_EQ(Cli({"--list", "--verify", storeDir}).status, kExitUsage);
-    // An account this version cannot read back gets nothing uploaded.
-    const auto imap = Cli({"--verify", storeDir, "imap://someone@127.0.0.1:9/IncrediMail"});
+    // An account this version cannot read back.
+    const auto imap = Cli({"--verify-only", storeDir, "imap://someone@127.0.0.1:9/IncrediMail"});
     EXPECT_EQ(imap.status, kExitRunEnded);
     EXPECT_THAT(imap.err, HasSubstr("cannot verify"));
     EXPECT_THAT(imap.err, Not(HasSubstr("Verified")));

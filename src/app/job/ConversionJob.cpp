@@ -115,6 +115,7 @@ void ConversionJob::Convert(const FoundStore& found, const std::string& destinat
             }
         })) {
         view_.ShowFailure(*failure);
+        return;
     }
     if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
 }
@@ -129,9 +130,9 @@ std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& de
 }
 
 std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& destination) const {
-    if (request_.verify == VerifyMode::Off) return std::nullopt;
-    // Asked before anything is written or uploaded, so that nothing is done
-    // that cannot be checked as asked.
+    // A run asked to verify what it writes still writes into a kind that
+    // cannot be read back, and says that it did not verify.
+    if (request_.verify != VerifyMode::Only) return std::nullopt;
     if (!ReaderOf(destination))
         return "This version cannot verify " + Quoted(destination) +
                ": it verifies folders of .eml, mbox or Maildir files";
@@ -149,6 +150,8 @@ void ConversionJob::Verify(const std::string& destination, const ExpectedMessage
         return view_.ShowNotice("Not verified: the store could not be read to its end");
     }
     const std::unique_ptr<DestinationReader> reader = ReaderOf(destination);
+    if (!reader)
+        return view_.ShowNotice("Not verified: this version cannot read back " + Quoted(destination));
     if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
         view_.ShowFailure("The verification could not read the destination: " + *failure);
         return;

@@ -22,6 +22,7 @@ namespace qb {
 
 class ExpectedMessages;
 class FileSystem;
+class StoreLayout;
 
 // Whether the messages are read back from the destination and compared with
 // the store's.
@@ -89,7 +90,7 @@ private:
     // The reader of what `destination` holds; null for a kind that cannot
     // be read back.
     std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
-    // Why the verification asked for cannot be made of `destination`.
+    // Why a verification alone cannot be made of `destination`.
     std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
     const JobRequest request_;

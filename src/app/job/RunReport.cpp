@@ -125,7 +125,7 @@ std::string ReportJson(const RunReport& report) {
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
-    const json document = {{"tool", "quillbridge-cli"},
+    const json document = {{"tool", report.tool},
                            {"version", report.version},
                            {"format", report.format},
                            {"verifyOnly", report.verifyOnly},

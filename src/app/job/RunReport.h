@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct StoreRun {
 
 // What the whole invocation did, for `--report`.
 struct RunReport {
+    std::string tool = "quillbridge-cli";  // the program that ran
     std::string version;
     std::string format;
     std::string destination;
