@@ -86,6 +86,7 @@ windows-qt: windows-deps
 windows-configure: windows-qt
 	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
 	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
+	@scripts/nettle-for-windows $(WINDOWS_DIR)/nettle
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
@@ -95,7 +96,8 @@ windows-configure: windows-qt
 		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
 		-DQUILLBRIDGE_WINDOW=ON \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
-		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
+		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl \
+		-DQUILLBRIDGE_NETTLE_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/nettle >/dev/null
 
 # The Wine prefix is made before the build, whose test discovery runs the
 # test programs under Wine with a time limit.
