@@ -75,17 +75,22 @@ package-check: package
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
+# Links $(2) in the build tree to the cache folder that the script $(1)
+# prints (a build tree of before the cache held the part has a folder there).
+link_cached = @dir="$$(JOBS=$(JOBS) $(1))" && { [ -L $(2) ] || rm -rf $(2); } && ln -sfn "$$dir" $(2)
+
 # Qt for Windows, made once per machine into a cache (about 20 minutes on 2
 # cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
 windows-qt: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
-	@qt="$$(JOBS=$(JOBS) scripts/qt-for-windows)" && ln -sfn "$$qt" $(WINDOWS_DIR)/qt
+	$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
 
-# Qt's toolchain file finds the Qt and loads the project's. A build tree
-# configured before the window was built for Windows is configured afresh.
+# Qt's toolchain file finds the Qt and loads the project's; SQLite and libcurl
+# come from the same cache. A build tree configured before the window was
+# built for Windows is configured afresh.
 windows-configure: windows-qt
-	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
-	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
+	$(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite)
+	$(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl)
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
