@@ -138,7 +138,7 @@ tsan:
 	done
 
 fuzz: sanitize-build
-	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+	@$(SANITIZER_ENV) JOBS=$(JOBS) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
 # Runs every benchmark, then fails when one of them missed its target.
 bench: DEPS += bench
