@@ -29,6 +29,9 @@ bool CreateDirectoryLevel(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
 bool RemoveFile(const std::string& path);
+// Marks the file hidden where a file system keeps that mark (Windows); on
+// other systems a name that begins with "." hides it. False when that fails.
+bool HideFile(const std::string& path);
 // Creates the directory with every missing parent; false when that fails.
 bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made

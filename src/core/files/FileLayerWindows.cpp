@@ -108,6 +108,14 @@ bool RemoveFile(const std::string& path) {
     return wide && DeleteFileW(wide->c_str()) != 0;
 }
 
+bool HideFile(const std::string& path) {
+    const auto wide = WidePath(path);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesW(wide->c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 namespace {
 
 std::string Utf8FromWide(const std::wstring& wide) {
