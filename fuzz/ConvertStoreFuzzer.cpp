@@ -9,11 +9,18 @@
 // Whatever the bytes, the run ends with a report or a qb::Error, holds no
 // file open afterwards, writes nothing but what its format writes inside the
 // output directory, and counts every message it wrote. With four threads it
-// reports, fails and writes exactly what it does with one.
+// reports, fails and writes exactly what it does with one, unless SQLite
+// found the database corrupt in either run: some of its checks of a corrupt
+// page depend on where its buffers lie in memory (one in accessPayload of
+// 3.40.1), so under AddressSanitizer two reads of one corrupt file may stop
+// at different rows.
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +46,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kManyJobs = 4;
+
+// The corruptions SQLite has found, as its error log tells them.
+std::atomic<int> sqliteCorruptions{0};
+
+void StartCountingCorruptions() {
+    static const int configured = sqlite3_config(
+        SQLITE_CONFIG_LOG,
+        +[](void*, int code, const char*) {
+            if ((code & 0xff) == SQLITE_CORRUPT) ++sqliteCorruptions;
+        },
+        nullptr);
+    QB_FUZZ_CHECK(configured == SQLITE_OK);  // before SQLite's first use
+}
 
 // Records every call as text, checking the order the calls promise.
 class CheckingView : public qb::RunView {
@@ -175,6 +195,7 @@ struct Outcome {
     std::vector<std::string> calls;
     std::string error;  // empty when the run ended without one
     std::map<std::string, std::string> tree;
+    bool corruptDatabase = false;  // as SQLite found it
 };
 
 // Runs the store at `root`/store into a new `root`/out and checks what every
@@ -186,6 +207,7 @@ Outcome Run(const fs::path& root, const qb::FileOutput& output) {
     fs::create_directories(out);
 
     const int descriptors = OpenDescriptors();
+    const int corruptions = sqliteCorruptions;
     Outcome outcome;
     CheckingView view;
     {
@@ -228,6 +250,7 @@ Outcome Run(const fs::path& root, const qb::FileOutput& output) {
 
     outcome.calls = std::move(view.calls);
     outcome.tree = Tree(out);
+    outcome.corruptDatabase = sqliteCorruptions != corruptions;
     return outcome;
 }
 
@@ -255,9 +278,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // folder it would then write beside the output directory is caught below.
     qb::fuzz::WriteBytes((root / "Inbox.imm").string(), mailbox.data(), mailbox.size());
 
+    StartCountingCorruptions();
     const Outcome one = Run(root, {format, 1});
     if (manyJobs) {
         const Outcome many = Run(root, {format, kManyJobs});
+        if (one.corruptDatabase || many.corruptDatabase) return 0;
         QB_FUZZ_CHECK(many.error == one.error);
         QB_FUZZ_CHECK(many.calls == one.calls);
         QB_FUZZ_CHECK(many.tree == one.tree);
