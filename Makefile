@@ -13,6 +13,12 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS       ?= core gui mailreaders imap
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
+# The Windows build: -O2 as RelWithDebInfo, without the debug information,
+# which no debugger reads there and the installer strips anyway (its
+# programs are the same); it took a third of the build's CPU time and two
+# thirds of its disk.
+WINDOWS_BUILD_FLAGS ?= -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+                       "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 
 # make bench: the store's size and the timed runs of each contender.
 BENCH_MESSAGES ?= 20000
@@ -94,7 +100,7 @@ windows-configure: windows-qt
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
-	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	@scripts/cmake-configure $(WINDOWS_DIR) $(WINDOWS_BUILD_FLAGS) \
 		-DCMAKE_TOOLCHAIN_FILE=$(abspath $(WINDOWS_DIR))/qt/lib/cmake/Qt6/qt.toolchain.cmake \
 		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
