@@ -127,7 +127,7 @@ windows-installer: windows
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
 	@scripts/cmake-configure $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON -DQUILLBRIDGE_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize: sanitize-build
