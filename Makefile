@@ -13,12 +13,19 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS       ?= core gui mailreaders imap
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
-# The Windows build: -O2 as RelWithDebInfo, without the debug information,
-# which no debugger reads there and the installer strips anyway (its
-# programs are the same); it took a third of the build's CPU time and two
-# thirds of its disk.
-WINDOWS_BUILD_FLAGS ?= -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
-                       "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+# RelWithDebInfo's -O2 without its debug information: the same programs
+# once stripped, for builds that no debugger reads, in a quarter less of
+# the build's CPU time. The Windows build is made so (its installer strips
+# the programs anyway), and the build directory with DEBUG_INFO=no (CI:
+# the package is stripped too).
+WITHOUT_DEBUG_INFO = -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+                     "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+ifeq ($(DEBUG_INFO),no)
+BUILD_FLAGS = $(WITHOUT_DEBUG_INFO)
+else
+BUILD_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+endif
+WINDOWS_BUILD_FLAGS ?= $(WITHOUT_DEBUG_INFO)
 
 # make bench: the store's size and the timed runs of each contender.
 BENCH_MESSAGES ?= 20000
@@ -48,7 +55,7 @@ deps:
 	@scripts/install-deps $(DEPS)
 
 configure: deps
-	@scripts/cmake-configure $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@scripts/cmake-configure $(BUILD_DIR) $(BUILD_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
