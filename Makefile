@@ -90,20 +90,27 @@ windows-deps:
 
 # Links $(2) in the build tree to the cache folder that the script $(1)
 # prints (a build tree of before the cache held the part has a folder there).
-link_cached = @dir="$$(JOBS=$(JOBS) $(1))" && { [ -L $(2) ] || rm -rf $(2); } && ln -sfn "$$dir" $(2)
+link_cached = dir="$$(JOBS=$(JOBS) $(1))" && { [ -L $(2) ] || rm -rf $(2); } && ln -sfn "$$dir" $(2)
 
 # Qt for Windows, made once per machine into a cache (about 20 minutes on 2
 # cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
 windows-qt: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
-	$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
+	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
 
 # Qt's toolchain file finds the Qt and loads the project's; SQLite and libcurl
-# come from the same cache. A build tree configured before the window was
-# built for Windows is configured afresh.
-windows-configure: windows-qt
-	$(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite)
-	$(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl)
+# come from the same cache. The three are made at the same time when the
+# cache lacks them: much of making SQLite and libcurl is spent in one process
+# (apt, their configure scripts, SQLite's generator), beside which Qt's
+# build goes on. A build tree configured before the window was built for
+# Windows is configured afresh.
+windows-configure: windows-deps
+	@mkdir -p $(WINDOWS_DIR)
+	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt) & qt=$$!; \
+	  $(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite) & sqlite=$$!; \
+	  status=0; \
+	  $(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl) || status=1; \
+	  wait $$qt || status=1; wait $$sqlite || status=1; exit $$status
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
