@@ -34,11 +34,15 @@ void StoreConnection::Release() noexcept {
     db_.reset();
 }
 
-void StoreConnection::Connect(const std::string& path) {
+void StoreConnection::Connect(const std::string& path, Access access) {
     path_ = path;
+    access_ = access;
     if (db_) return;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open(path.c_str(), &raw);
+    // Without SQLITE_OPEN_CREATE: a folder without Containers.db (the IM
+    // folder named instead of a store, say) must not get an empty one.
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
     Check(rc, raw, name_ + " : ");
     db_ = std::move(db);
@@ -57,7 +61,7 @@ void StoreConnection::Disconnect() {
 }
 
 sqlite3* StoreConnection::PrepareForQuery() {
-    if (!db_) Connect(path_);
+    if (!db_) Connect(path_, access_);
     if (!transaction_.active_) {
         Execute(db_.get(), "BEGIN");
         transaction_.active_ = true;

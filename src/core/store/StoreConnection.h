@@ -31,10 +31,18 @@ public:
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
 
-    // Opens (creating it empty when missing) the database at `path`, given to
-    // SQLite unchanged. Does nothing when open. Throws Error "<name> : <SQLite
-    // message>" when SQLite cannot open it, leaving the connection closed.
-    void Connect(const std::string& path);
+    enum class Access {
+        ReadWrite,  // the run's: for reading and writing where the file allows it
+        ReadOnly,   // for a look at a store before it is converted
+    };
+
+    // Opens the database at `path`, given to SQLite unchanged. Never creates
+    // it: nothing may appear in a folder that a person names as a store, and
+    // a missing file fails as a missing folder does. Does nothing when open.
+    // Throws Error "<name> : <SQLite message>" ("sqlIncrMDB : unable to open
+    // database file") when SQLite cannot open it, leaving the connection
+    // closed.
+    void Connect(const std::string& path, Access access = Access::ReadWrite);
 
     // Closes every open query, rolls the transaction back and closes the
     // database. Does nothing when closed. Throws Error with SQLite's message.
@@ -60,6 +68,7 @@ private:
     std::string name_;
     StoreTransaction& transaction_;
     std::string path_;
+    Access access_ = Access::ReadWrite;
     DatabaseHandle db_;
     std::vector<StoreQuery*> queries_;
 };
