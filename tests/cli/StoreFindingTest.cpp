@@ -81,6 +81,25 @@ TEST_F(StoreFindingTest, IdentitiesBelowTheNamedFolderAreListedWithHowToConvertO
                 HasSubstr("2 mailboxes, 2 messages"));
 }
 
+// An older window left an empty Containers.db in folders named as a store.
+TEST_F(StoreFindingTest, EmptyDatabaseLeftByAnOlderVersionIsNoStore) {
+    BuildTwoIdentities();
+    test::WriteFile(im + "/Containers.db", "");
+    const CliResult listed = Cli({im, dir / "out"});
+    EXPECT_EQ(listed.status, kExitUsage);
+    EXPECT_THAT(listed.err, HasSubstr("{11111111-AAAA}: 1 mailbox, 2 messages"));
+    EXPECT_THAT(listed.err, HasSubstr("--all-identities \"" + im + "\" DESTINATION"));
+    EXPECT_EQ(Cli({"--all-identities", im, dir / "out"}).status, kExitClean);
+
+    test::MakeDirectory(dir / "stick");
+    test::WriteFile(dir / "stick/Containers.db", "");
+    const CliResult alone = Cli({dir / "stick", dir / "out2"});
+    EXPECT_EQ(alone.status, kExitUsage);
+    EXPECT_THAT(alone.err, HasSubstr("its Containers.db is empty (0 bytes)"));
+    EXPECT_THAT(FileNamesIn(dir / "stick"), ElementsAre("Containers.db"));
+    EXPECT_FALSE(PathExists(dir / "out2"));
+}
+
 TEST_F(StoreFindingTest, AllIdentitiesConvertsEachIntoAFolderOfItsName) {
     BuildTwoIdentities();
     const CliResult result = Cli({"--all-identities", im, dir / "out"});

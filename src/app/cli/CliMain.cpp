@@ -12,8 +12,9 @@
 #include "common/ErrorText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
+#include "files/StoreLayout.h"
 #include "find/StoreFinder.h"
-#include "find/StoreMeasure.h"
+#include "find/StoreSurvey.h"
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
@@ -42,9 +43,11 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
             return {};
         case StoreSearch::Kind::NotAStore:
             err << "quillbridge-cli: " << Quoted(options.storeDirectory)
-                << " is no IncrediMail message store: it holds no Containers.db, and no \"Message Store\" "
-                   "folder "
-                   "lies below it.\n\n"
+                << " is no IncrediMail message store: "
+                << (search.emptyDatabase ? "its Containers.db is empty (0 bytes), as an older version of "
+                                           "Quillbridge may have left it there (it can be deleted),"
+                                         : "it holds no Containers.db,")
+                << " and no \"Message Store\" folder lies below it.\n\n"
                 << StoreFolderHelp();
             return {};
         case StoreSearch::Kind::HoldsStores:
@@ -56,9 +59,12 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
     for (const FoundStore& store : search.stores) {
         err << "  " << store.identity << ": ";
         if (auto failure = ErrorTextOf([&] {
-                const StoreSize size = MeasureStore(store.path);
-                err << size.mailboxes << (size.mailboxes == 1 ? " mailbox, " : " mailboxes, ")
-                    << size.messages << (size.messages == 1 ? " message" : " messages");
+                FileSystem files;
+                const StoreSurvey survey = SurveyStore(StoreLayout(store.path), files);
+                const std::size_t mailboxes = survey.mailboxes.size();
+                const std::int32_t messages = survey.Messages();
+                err << mailboxes << (mailboxes == 1 ? " mailbox, " : " mailboxes, ") << messages
+                    << (messages == 1 ? " message" : " messages");
             })) {
             err << "cannot be read (" << *failure << ")";
         }

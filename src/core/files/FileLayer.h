@@ -23,6 +23,9 @@ namespace qb {
 bool DirectoryExists(const std::string& path);
 // Something that is not a directory exists at the path.
 bool FileExists(const std::string& path);
+// The size of the file at the path, without opening it; nothing when there
+// is no file.
+std::optional<std::int64_t> FileSize(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
 // Moves `from` to `to`, replacing a file there; false when that fails.

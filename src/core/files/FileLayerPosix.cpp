@@ -39,6 +39,12 @@ bool FileExists(const std::string& path) {
     return StatPath(path, info) && !S_ISDIR(info.st_mode);
 }
 
+std::optional<std::int64_t> FileSize(const std::string& path) {
+    struct stat info {};
+    if (!StatPath(path, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -23,10 +23,13 @@ struct StoreSearch {
     };
     Kind kind = Kind::Missing;
     std::vector<FoundStore> stores;  // sorted by path
+    // The folder holds a Containers.db of 0 bytes, which is no store.
+    bool emptyDatabase = false;
 };
 
 // Looks at `folder` without opening or creating anything in it: a store, or
-// the "Message Store" folders with a Containers.db a few levels below it.
+// the "Message Store" folders with a Containers.db a few levels below it. A
+// Containers.db of 0 bytes makes no store.
 StoreSearch SearchStores(const std::string& folder);
 
 // What a store folder holds and where IncrediMail keeps one, for a person who

@@ -87,8 +87,8 @@ std::string Line(std::initializer_list<std::string_view> fields) {
 }
 
 Conversion::State StateNamed(const std::string& name) {
-    for (const auto state : {Conversion::State::Writing, Conversion::State::Complete, Conversion::State::Stopped,
-                             Conversion::State::Failed}) {
+    for (const auto state : {Conversion::State::Writing, Conversion::State::Complete,
+                             Conversion::State::Stopped, Conversion::State::Failed}) {
         if (name == StateName(state)) return state;
     }
     throw Error("an unknown state \"" + name + "\"");
@@ -113,8 +113,8 @@ const char* StateName(Conversion::State state) {
 }
 
 const WrittenEntry* Conversion::EntryAt(std::string_view path) const noexcept {
-    const auto found =
-        std::find_if(written.begin(), written.end(), [&](const WrittenEntry& entry) { return entry.path == path; });
+    const auto found = std::find_if(written.begin(), written.end(),
+                                    [&](const WrittenEntry& entry) { return entry.path == path; });
     return found == written.end() ? nullptr : &*found;
 }
 
@@ -206,7 +206,8 @@ ConversionRecord ConversionRecord::Parse(std::string_view text) {
                     throw Error("a \"written\" line lacks its kind, path or mailbox");
                 }
                 conversion.written.push_back(
-                    {value == "file" ? WrittenEntry::Kind::File : WrittenEntry::Kind::Folder, fields[2], fields[3]});
+                    {value == "file" ? WrittenEntry::Kind::File : WrittenEntry::Kind::Folder, fields[2],
+                     fields[3]});
             }
         }
     } catch (const Error& error) {
@@ -217,8 +218,9 @@ ConversionRecord ConversionRecord::Parse(std::string_view text) {
 }
 
 Conversion* ConversionRecord::Find(const StoreIdentity& store) {
-    const auto found = std::find_if(conversions.begin(), conversions.end(),
-                                    [&](const Conversion& conversion) { return conversion.store.SameStoreAs(store); });
+    const auto found =
+        std::find_if(conversions.begin(), conversions.end(),
+                     [&](const Conversion& conversion) { return conversion.store.SameStoreAs(store); });
     return found == conversions.end() ? nullptr : &*found;
 }
 
