@@ -71,7 +71,11 @@ TEST_F(StoreSurveyTest, ACopyIsTheSameStoreAndAChangedStoreIsNot) {
         .Message("{A}", "c", "three")
         .Build();
     EXPECT_FALSE(Survey(dir / "more").identity.SameStoreAs(original));
-    test::StoreBuilder(dir / "renamed").Container("{A}", "Inbox2").Message("{A}", "a", "one").Message("{A}", "b", "two").Build();
+    test::StoreBuilder(dir / "renamed")
+        .Container("{A}", "Inbox2")
+        .Message("{A}", "a", "one")
+        .Message("{A}", "b", "two")
+        .Build();
     EXPECT_FALSE(Survey(dir / "renamed").identity.SameStoreAs(original));
 }
 
@@ -83,7 +87,8 @@ struct DamageCase {
 
 TEST_F(StoreSurveyTest, ADatabaseThatIsNoStoreIsNamedWithWhatIsWrongAndNothingIsCreated) {
     const DamageCase cases[] = {
-        {"missing", [](const std::string& store) { test::MakeDirectory(store); }, "There is no store database"},
+        {"missing", [](const std::string& store) { test::MakeDirectory(store); },
+         "There is no store database"},
         {"empty",
          [](const std::string& store) {
              test::MakeDirectory(store);

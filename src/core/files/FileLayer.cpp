@@ -17,12 +17,11 @@ bool IsSeparator(char c) { return std::string_view(kSeparators).find(c) != std::
 
 }  // namespace
 
-OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size)
-    : handle_(std::move(handle)), size_(size), faults_(faults) {
+OutputFile::OutputFile(FileHandle handle, FileFaults* faults, FailureWords words, const std::string& path,
+                       std::int64_t size)
+    : handle_(std::move(handle)), size_(size), faults_(faults), words_(words), path_(path) {
     if (faults_ && faults_->writeFault) {
-        const std::string& suffix = faults_->writeFault->pathSuffix;
-        underWriteFault_ = path.size() >= suffix.size() &&
-                           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        underWriteFault_ = path.find(faults_->writeFault->pathPart) != std::string::npos;
     }
 }
 
@@ -34,6 +33,11 @@ std::size_t OutputFile::WritableBytes(std::size_t count) const noexcept {
         count = std::min<std::size_t>(count, static_cast<std::size_t>(left));
     }
     return TakeFromBudget(faults_->writableBytes, count);
+}
+
+Error OutputFile::WriteFailure(int code) const {
+    if (words_ == FailureWords::Brief) return Error("Stream write error");
+    return Error("Unable to write \"" + path_ + "\": " + SystemErrorText(code));
 }
 
 bool CreateDirectoryPath(const std::string& path) {

@@ -34,13 +34,15 @@ void CheckDatabaseFile(const std::string& path, FileSystem& files) {
                     "there when this folder was named as a store; it can be deleted.");
     }
     char header[sizeof kSqliteHeader] = {};
-    const bool sqlite = file.Size() >= static_cast<std::int64_t>(sizeof header) &&
-                        (file.ReadExact(header, sizeof header), std::memcmp(header, kSqliteHeader, sizeof header) == 0);
+    const bool sqlite =
+        file.Size() >= static_cast<std::int64_t>(sizeof header) &&
+        (file.ReadExact(header, sizeof header), std::memcmp(header, kSqliteHeader, sizeof header) == 0);
     if (!sqlite) {
-        throw Error("The store database " + Quoted(path) +
-                    " is not an SQLite database, as IncrediMail's Containers.db is: the copy may be damaged, or "
-                    "the file is something else of that name. Copy the Message Store folder from the old PC "
-                    "again.");
+        throw Error(
+            "The store database " + Quoted(path) +
+            " is not an SQLite database, as IncrediMail's Containers.db is: the copy may be damaged, or "
+            "the file is something else of that name. Copy the Message Store folder from the old PC "
+            "again.");
     }
 }
 
@@ -66,7 +68,9 @@ void ReadRows(StoreComponents& db, StoreSurvey& survey) {
     std::unordered_map<std::string, std::size_t> placeOf;
     std::string containerId;
     std::string mailbox;
-    const auto add = [&](const std::string& field) { fingerprint.Add(std::string_view(field.c_str(), field.size() + 1)); };
+    const auto add = [&](const std::string& field) {
+        fingerprint.Add(std::string_view(field.c_str(), field.size() + 1));
+    };
     for (; !headers.PastLast(); headers.Next()) {
         const std::string id = headers.ReadText("ContainerID");
         if (id != containerId) {

@@ -15,9 +15,8 @@ void ConvertStore(const StoreLayout& store, const std::string& outputDirectory, 
     if (outputDirectory.empty()) return view.ShowErrorNotice("Output Directory is empty");
 
     state.OutputDir = WithTrailingSeparator(outputDirectory);
-    // Workers may read one attachment at the same time.
-    if (output.jobs > 1) files.ShareReads(true);
-    const std::unique_ptr<Destination> destination = MakeFileDestination(output, state.OutputDir, store, files);
+    const std::unique_ptr<Destination> destination =
+        MakeFileDestination(output, state.OutputDir, store, files);
     ConvertStore(store, *destination, view, components, state, files, options);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/FileSystem.h"
 #include "output/EmlFormat.h"
 #include "output/FileDestination.h"
 #include "output/MaildirFormat.h"
@@ -24,7 +25,8 @@ const char* FileFormatName(FileFormat format) {
 
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files) {
-    FormatFiles formatFiles(outputDirectory, store, files);
+    if (output.jobs > 1) files.ShareReads(true);
+    FormatFiles formatFiles(outputDirectory, store, files, output.exact);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml:
@@ -42,7 +44,11 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
     // side saves (measured with the benchmark on 8 processors).
     constexpr int kMostMboxJobs = 2;
     const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, kMostMboxJobs) : output.jobs;
-    return std::make_unique<FileDestination>(std::move(format), jobs);
+    // Workers must not replace a file counted earlier in the run before
+    // their turn; nor may a write that fails replace it when the output is
+    // to be exact.
+    const bool placeRevisitsAtCommit = jobs > 1 || output.exact;
+    return std::make_unique<FileDestination>(std::move(format), jobs, placeRevisitsAtCommit);
 }
 
 }  // namespace qb

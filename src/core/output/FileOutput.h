@@ -25,10 +25,18 @@ const char* FileFormatName(FileFormat format);
 struct FileOutput {
     FileFormat format = FileFormat::Eml;
     int jobs = 1;
+    // The output holds exactly what the run counted, as the console tool
+    // promises (the window leaves files as it has always left them): a
+    // message file that could not be written whole is removed, and a
+    // mailbox's message files of an earlier run are removed when the run
+    // first comes to the mailbox, so that no message of an earlier run stays
+    // beside this run's (in a Maildir also those a mail reader renamed).
+    bool exact = false;
 };
 
 // The destination of `output` under `outputDirectory` (which ends with the
-// directory separator), for messages of `store`.
+// directory separator), for messages of `store`. With more than one job the
+// reads of `files` are shared, for workers that read one attachment at once.
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files);
 

@@ -4,6 +4,7 @@
 #include "convert/LfText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
+#include "output/WrittenFiles.h"
 
 namespace qb {
 namespace {
@@ -26,6 +27,7 @@ std::string MaildirFormat::MessageFileName(std::int32_t number) {
 
 void MaildirFormat::BeginMailbox(const MailboxVisit& visit) {
     const std::string folder = files_.OutputDirectory() + visit.name;
+    if (files_.Exact() && !visit.again) RemoveWrittenFiles(folder, files_.Files(), false);
     files_.EnsureFolder(folder);
     for (const char* part : {"cur", "new", "tmp"}) files_.EnsureFolder(folder + kDirectorySeparator + part);
 }
@@ -39,10 +41,9 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number);
     // In stretches, so that eight workers do not each hold a whole copy.
     constexpr std::size_t kBlock = 64 * 1024;
-    files_.Files().WriteWhole(temporary, final, [&](OutputFile& file) {
+    files_.WriteMessageFile(final, temporary, true, stored, [&](OutputFile& file) {
         ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) { file.WriteAll(block); });
     });
-    stored.path = final;
 }
 
 }  // namespace qb

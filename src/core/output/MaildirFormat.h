@@ -13,7 +13,8 @@ namespace qb {
 // written into tmp/ and then renamed to cur/<n>.quillbridge:2,S, so that it
 // appears only whole, with the flag S (seen): an archive of old mail should
 // not show as thousands of unread messages. LF line ends. A second run
-// replaces the same files.
+// replaces the same files; exact output first removes the mailbox's earlier
+// message files, whatever flags a mail reader has given them since.
 class MaildirFormat : public OutputFormat {
 public:
     explicit MaildirFormat(FormatFiles files);
@@ -24,7 +25,7 @@ public:
     // Throws Error "Unable to create file "<path>"", "Stream write error" or
     // an attachment's error, and leaves nothing behind.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;
-    void Commit(StoredMessage&) override {}
+    void Commit(StoredMessage& stored) override { files_.PutInPlace(stored); }
     void Undo(const StoredMessage& stored) noexcept override { files_.RemoveStored(stored); }
     void Finish() override {}
 

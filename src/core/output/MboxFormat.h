@@ -14,7 +14,8 @@ namespace qb {
 // its "From " line, LF line ends, one empty line after it. A message is
 // appended whole or not at all: a write that fails half-way is cut off
 // again, so that the file ends after the last message counted. A file that
-// exists is replaced when its mailbox first comes in a run.
+// exists is replaced when its mailbox first comes in a run (removed at once
+// when the output is exact).
 class MboxFormat : public OutputFormat {
 public:
     explicit MboxFormat(FormatFiles files) : files_(std::move(files)) {}
@@ -29,6 +30,9 @@ public:
     void Commit(StoredMessage& stored) override;
     void Undo(const StoredMessage&) noexcept override {}
     void Finish() override;
+
+    // The file of a mailbox in the output directory, "<mailbox>.mbox".
+    static std::string MboxFileName(const std::string& mailbox);
 
 private:
     void OpenFileOf(const std::string& mailbox, bool append);
