@@ -9,6 +9,7 @@
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "common/PercentEncoding.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
@@ -24,28 +25,9 @@ constexpr const char* kPasswordVariable = "QUILLBRIDGE_IMAP_PASSWORD";
 constexpr const char* kTokenVariable = "QUILLBRIDGE_IMAP_OAUTH2_TOKEN";
 
 std::string PercentDecoded(std::string_view text, const std::string& what) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '%') {
-            out += text[at];
-            continue;
-        }
-        const auto hex = [](char c) {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        if (at + 2 >= text.size())
-            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
-        const int high = hex(text[at + 1]);
-        const int low = hex(text[at + 2]);
-        if (high < 0 || low < 0)
-            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
-        out += static_cast<char>(high * 16 + low);
-        at += 2;
-    }
-    return out;
+    std::optional<std::string> decoded = qb::PercentDecoded(text);
+    if (!decoded) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+    return std::move(*decoded);
 }
 
 bool IsLoopback(const std::string& host) {
@@ -65,13 +47,6 @@ bool IsLoopback(const std::string& host) {
         at = dot + 1;
     }
     return parts == 4;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    InputFile file(path);
-    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
-    return bytes;
 }
 
 // Makes the folder with every missing parent.
@@ -196,17 +171,7 @@ std::string ImapUrlWithFolder(const std::string& url, const std::string& folder)
     if (joined.back() != '/') joined += '/';
     // The folder's name as a URL path holds it: "%", "/" and what is not
     // printable ASCII percent-encoded.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : folder) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '/' || c == '?' || c == '#') {
-            joined += '%';
-            joined += kHex[byte >> 4];
-            joined += kHex[byte & 0x0f];
-        } else {
-            joined += c;
-        }
-    }
+    joined += PercentEncoded(folder, "/?#");
     return joined;
 }
 

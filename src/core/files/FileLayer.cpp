@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the file layer does alike on every system: the injected faults.
+// What the file layer does alike on every system: the injected faults, the
+// whole-file read and the making of a folder with its parents.
 #include "files/FileLayer.h"
 
 #include "files/FaultBudget.h"
@@ -38,6 +39,13 @@ std::size_t OutputFile::WritableBytes(std::size_t count) const noexcept {
 Error OutputFile::WriteFailure(int code) const {
     if (words_ == FailureWords::Brief) return Error("Stream write error");
     return Error("Unable to write \"" + path_ + "\": " + SystemErrorText(code));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    InputFile file(path);
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
 }
 
 bool CreateDirectoryPath(const std::string& path) {

@@ -19,6 +19,7 @@ void ConvertStore(const StoreLayout& store, const std::string& outputDirectory, 
 // The window's run, given the texts of its two directory fields: one .eml
 // file per message, on the caller's thread, pausing `pause` after each.
 void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& components, RunState& state, std::chrono::milliseconds pause = kDefaultPause);
+                  StoreComponents& components, RunState& state,
+                  std::chrono::milliseconds pause = kDefaultPause);
 
 }  // namespace qb
