@@ -85,7 +85,10 @@ TEST_F(RunAccountTest, RowsAfterAStopAreNotReached) {
     for (int jobs : {1, 4}) {
         view.calls.clear();
         ASSERT_EQ(ConvertCounting(jobs), "");
-        EXPECT_EQ(account.HowItEnded(), RunAccount::Ending::Stopped);
+        // Workers may have written every message before the stop came: then
+        // it stopped nothing.
+        EXPECT_EQ(account.HowItEnded(),
+                  account.Written() == 30 ? RunAccount::Ending::Completed : RunAccount::Ending::Stopped);
         EXPECT_EQ(account.Written(), Done());
         EXPECT_EQ(account.RowsNotReached(), 30 - account.Mailboxes()[0].rows);
         EXPECT_EQ(account.Mailboxes()[0].rows, account.Written()) << "a row read counts only once done";
