@@ -48,6 +48,34 @@ std::string ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    std::string existing = WithoutTrailingSeparators(path);
+    std::string rest;
+    while (!existing.empty()) {
+        if (std::optional<std::string> resolved = ResolvedPath(existing)) {
+            return WithoutTrailingSeparators(*resolved) + rest;
+        }
+        const std::size_t separator = existing.find_last_of(kSeparators);
+        if (separator == std::string::npos) break;
+        rest = std::string(1, kSeparators[0]) + existing.substr(separator + 1) + rest;
+        existing = existing.substr(0, separator);
+    }
+    // A relative path none of whose levels exists lies in the current folder.
+    if (std::optional<std::string> here = ResolvedPath(".")) {
+        return WithoutTrailingSeparators(*here) + kSeparators[0] + WithoutTrailingSeparators(path);
+    }
+    return path;
+}
+
 bool CreateDirectoryPath(const std::string& path) {
     if (path.empty() || DirectoryExists(path)) return !path.empty();
     // The parent first: everything before the last separator that is not

@@ -43,6 +43,9 @@ bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
 // absolute; nothing when it names nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
+// The path made absolute for people to read: resolved as far as it exists,
+// the levels that do not exist yet after that, no separator at its end.
+std::string AbsolutePath(const std::string& path);
 // The names of a directory's entries (not "." and ".."), and whether each
 // is a directory; nothing when it cannot be read.
 struct DirectoryEntry {

@@ -46,12 +46,6 @@ void CheckDatabaseFile(const std::string& path, FileSystem& files) {
     }
 }
 
-std::string StoreFolder(const StoreLayout& store) {
-    std::string path = ResolvedPath(store.Directory()).value_or(store.Directory());
-    while (path.size() > 1 && (path.back() == '/' || path.back() == kDirectorySeparator)) path.pop_back();
-    return path;
-}
-
 std::string Hex(std::uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -107,7 +101,7 @@ StoreSurvey SurveyStore(const StoreLayout& store, FileSystem& files) {
     const std::string path = store.DatabasePath();
     CheckDatabaseFile(path, files);
     StoreSurvey survey;
-    survey.identity.path = StoreFolder(store);
+    survey.identity.path = AbsolutePath(store.Directory());
     StoreComponents db;
     try {
         db.sqlIncrMDB.Connect(path, StoreConnection::Access::ReadOnly);

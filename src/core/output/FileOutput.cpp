@@ -23,6 +23,12 @@ const char* FileFormatName(FileFormat format) {
     return "eml";
 }
 
+std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox) {
+    if (format == FileFormat::Mbox)
+        return {{WrittenEntry::Kind::File, MboxFormat::MboxFileName(mailbox), mailbox}};
+    return {{WrittenEntry::Kind::Folder, mailbox, mailbox}};
+}
+
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files) {
     if (output.jobs > 1) files.ShareReads(true);

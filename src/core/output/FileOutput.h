@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "files/StoreLayout.h"
+#include "output/ConversionRecord.h"
 #include "output/Destination.h"
 
 namespace qb {
@@ -33,6 +35,11 @@ struct FileOutput {
     // beside this run's (in a Maildir also those a mail reader renamed).
     bool exact = false;
 };
+
+// What a mailbox's messages are written to in `format`, below the output
+// directory, for the record of the conversion: its folder (.eml, Maildir)
+// or its file (mbox).
+std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox);
 
 // The destination of `output` under `outputDirectory` (which ends with the
 // directory separator), for messages of `store`. With more than one job the

@@ -36,12 +36,15 @@ void FormatFiles::WriteMessageFile(const std::string& path, const std::string& t
     const std::string& target = throughTemporary ? temporary : path;
     std::optional<OutputFile> file = files_.CreateForWriting(target);
     if (!file) {
-        // The folder may have gone since it was made: look again once. When
-        // it cannot be made, its reason is the file's.
+        // The folder may have gone since it was made: look again once. The
+        // reason is the folder's when it cannot be made, the file's when a
+        // file stands in its place.
+        const int code = LastSystemError();
         const std::size_t separator = target.find_last_of(kDirectorySeparator);
         const std::string folder = target.substr(0, separator == std::string::npos ? 0 : separator);
-        if (!folder.empty() && !files_.DirectoryExists(folder) && !files_.CreateDirectoryLevel(folder)) {
-            throw files_.CreateFailure(target, LastSystemError());
+        if (!folder.empty() && !files_.DirectoryExists(folder)) {
+            if (files_.FileExists(folder)) throw files_.CreateFailure(target, code);
+            if (!files_.CreateDirectoryLevel(folder)) throw files_.CreateFailure(target, LastSystemError());
         }
         file = files_.Create(target);
     }
