@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "cli/CliMain.h"
 #include "cli/CliRun.h"
 #include "cli/ConsoleView.h"
+#include "files/FileLayer.h"
+#include "support/MailboxFiles.h"
 #ifndef _WIN32
 #include "cli/InterruptedTool.h"
 #endif
@@ -58,19 +61,37 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "A\r\n");
     EXPECT_EQ(result.err,
-              "  Mailbox  In store  Written  Unreadable  Missing attachments\n"
+              "  Mailbox  Messages  Written  Unreadable  Missing attachments\n"
               "  Inbox           1        1           0                    0\n"
               "Written 1 of 1 messages to " +
                   outDir + ", 0 errors\n");
 }
 
 TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
-    test::MakeDirectory(storeDir);
-    test::WriteFile(storeDir + "/Containers.db", std::string(4096, 'x'));
-    const CliResult result = Cli({"--events", storeDir, outDir});
+    builder.Container("1", "Inbox").Message("1", "s", "A").Build();
+    // A file where the mailbox's folder should be.
+    test::WriteFile(outDir + "/Inbox", "not a folder");
+    const CliResult result = Cli({"--events", "--overwrite", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
-    EXPECT_EQ(result.out, "failed\tfile is not a database\n");
-    EXPECT_THAT(result.err, HasSubstr("Error: file is not a database\n"));
+    const std::string failure =
+        "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": " + SystemErrorText(ENOTDIR);
+    EXPECT_THAT(result.out, HasSubstr("failed\t" + failure + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("Error: " + failure + "\n"));
+}
+
+// What would only end a run later is refused before anything is written.
+TEST_F(CliTest, StoreDatabaseThatIsNoStoreIsRefusedNamingItAndWhatIsWrong) {
+    test::MakeDirectory(storeDir);
+    for (const auto& [bytes, says] : std::vector<std::pair<std::string, std::string>>{
+             {std::string(4096, 'x'), "\"" + dir / "store/Containers.db" + "\" is not an SQLite database"},
+             {"", "its Containers.db is empty (0 bytes)"}}) {
+        test::WriteFile(storeDir + "/Containers.db", bytes);
+        const CliResult result = Cli({storeDir, dir / "new"});
+        EXPECT_EQ(result.status, kExitUsage) << says;
+        EXPECT_THAT(result.err, HasSubstr(says));
+        EXPECT_FALSE(test::PathExists(dir / "new"));
+        EXPECT_THAT(test::FileNamesIn(storeDir), testing::ElementsAre("Containers.db"));
+    }
 }
 
 TEST_F(CliTest, ErrorNoticeEndsTheRun) {
@@ -86,19 +107,55 @@ TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
     EXPECT_EQ(result.out, "error-notice\tIncredimail Message Store Dir is empty\n");
 }
 
-TEST_F(CliTest, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                  {"one"},
-                                                                  {"a", "b", "c"},
-                                                                  {"--pause-ms", "x", "a", "b"},
-                                                                  {"--pause-ms", "-5", "a", "b"},
-                                                                  {"--unknown", "a", "b"},
-                                                                  {"--format", "pst", "a", "b"},
-                                                                  {"--jobs", "0", "a", "b"},
-                                                                  {"--jobs", "many", "a", "b"}}) {
+// Each refusal says in plain words what is wrong and what is taken.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInPlainWords) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "STORE_DIR is missing: name IncrediMail's \"Message Store\" folder, or a folder above it"},
+        {{"one"}, "DESTINATION is missing: name the folder (or the imaps:// account) that receives the mail"},
+        {{"a", "b", "c"}, "\"c\" is one argument too many: give STORE_DIR and DESTINATION"},
+        {{"--unknown", "a", "b"}, "there is no option \"--unknown\""},
+        {{"--pause-ms", "x", "a", "b"},
+         "--pause-ms: \"x\" is not a number of milliseconds; give a whole number, 0 for no pause"},
+        {{"--pause-ms", "-5", "a", "b"}, "--pause-ms: \"-5\" is not a number of milliseconds"},
+        {{"--format", "pst", "a", "b"},
+         "--format: \"pst\" is not a format this program writes; give eml, mbox or maildir"},
+        {{"--jobs", "0", "a", "b"}, "--jobs: \"0\" jobs cannot be; give a whole number from 1 to 64"},
+        {{"--jobs", "abc", "a", "b"},
+         "--jobs: \"abc\" is not a number of jobs; give a whole number from 1 to 64"},
+        {{"--connections", "99", "a", "imaps://u@h/"},
+         "--connections: \"99\" connections cannot be; give a whole number from 1 to 16"},
+        {{"--list", "a", "b"}, "--list writes nothing, so it takes no DESTINATION: leave out \"b\""},
+    };
+    for (const auto& [args, says] : cases) {
         const CliResult result = Cli(args);
         EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
-        EXPECT_NE(result.err, "");
+        EXPECT_THAT(result.err, testing::StartsWith("quillbridge-cli: " + says))
+            << testing::PrintToString(args);
+        EXPECT_THAT(result.err, HasSubstr("Run \"quillbridge-cli --help\" for what it takes."));
+        // CLI11's own notation: sets, ranges, arrows, FAILED.
+        for (const char* notation : {"{", "[", "->", "FAILED", "Value "}) {
+            EXPECT_THAT(result.err, testing::Not(HasSubstr(notation))) << testing::PrintToString(args);
+        }
+    }
+    builder.Container("1", "Inbox").Message("1", "s", "A").Build();
+    EXPECT_EQ(Cli({"--format", "MBox", storeDir, outDir}).status, kExitClean) << "any case is taken";
+    EXPECT_TRUE(test::PathExists(outDir + "/Inbox.mbox"));
+}
+
+TEST_F(CliTest, HelpReadsAsWordsAndDescribesUploadsTheEnvironmentAndTheJournal) {
+    const std::string help = Cli({"--help"}).out;
+    for (const char* placeholder :
+         {"--pause-ms MS", "--connections N", "--journal FILE", "--imap-ca-file FILE", "-j,--jobs N",
+          "--format FORMAT", "--report FILE"}) {
+        EXPECT_THAT(help, HasSubstr(placeholder));
+    }
+    for (const char* notation : {" TEXT", " INT", "REQUIRED", "[1 - "}) {
+        EXPECT_THAT(help, testing::Not(HasSubstr(notation)));
+    }
+    for (const char* told :
+         {"imaps://USER@HOST[:PORT]/PREFIX", "QUILLBRIDGE_IMAP_PASSWORD", "QUILLBRIDGE_IMAP_OAUTH2_TOKEN",
+          "To start an", "upload over", "journal", ".quillbridge-conversion", "--overwrite", "Exit status"}) {
+        EXPECT_THAT(help, HasSubstr(told));
     }
 }
 

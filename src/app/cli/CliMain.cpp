@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "cli/CliOptions.h"
@@ -53,7 +54,7 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
         case StoreSearch::Kind::HoldsStores:
             break;
     }
-    if (options.allIdentities) return search.stores;
+    if (options.allIdentities || options.list) return search.stores;
     err << Quoted(options.storeDirectory) << " is no message store itself; it holds the stores of "
         << search.stores.size() << (search.stores.size() == 1 ? " identity" : " identities") << ":\n";
     for (const FoundStore& store : search.stores) {
@@ -100,6 +101,7 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.destination = options.destination;
     request.list = options.list;
     request.output = options.output;
+    request.overwrite = options.overwrite;
     request.upload = options.upload;
     request.pause = std::chrono::milliseconds(options.pauseMs);
     return request;
@@ -110,7 +112,6 @@ public:
     Invocation(const CliOptions& options, std::vector<FoundStore> stores, std::ostream& out,
                std::ostream& err, bool terminal)
         : options_(options),
-          err_(err),
           view_(out, err, {options.events, terminal && !options.quiet}, state_, options.list),
           job_(RequestOf(options, std::move(stores)), view_, state_, files_) {
         job_.Report().version = QUILLBRIDGE_VERSION;
@@ -119,28 +120,44 @@ public:
     int Run() {
         InstallStopSignals();
         job_.Run(StopSignalled);
-        const bool signalled = StopSignalled();
         RestoreStopSignals();
-        Finish();
-        if (signalled) return kExitSignalled;
+        if (!job_.Refused() && !options_.list) Summarise();
+        int status = Status();
+        job_.Report().exitStatus = status;
+        if (!options_.reportPath.empty()) {
+            if (auto failure =
+                    ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
+                view_.ShowFailure("The report could not be written: " + *failure);
+                status = kExitRunEnded;
+            }
+        }
+        return status;
+    }
+
+private:
+    int Status() const {
+        if (job_.Refused()) return kExitUsage;
+        // A stop asked for once every message was written stopped nothing.
+        if (job_.Stopped()) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
         return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
     }
 
-private:
-    void Finish() {
-        if (!options_.list) {
-            PrintSummaryTable(err_, job_.Report().runs);
-            view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
-        }
-        if (options_.reportPath.empty()) return;
-        if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
-            view_.ShowFailure("The report could not be written: " + *failure);
-        }
+    void Summarise() {
+        std::ostringstream table;
+        PrintSummaryTable(table, job_.Report().runs);
+        view_.ShowBlock(table.str());
+        view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
+        if (!job_.Stopped()) return;
+        view_.ShowNote(
+            IsImapUrl(options_.destination)
+                ? "Stopped before the end. To finish, run the same command again: it uploads only "
+                  "what is missing."
+                : "Stopped before the end. To finish, run the same command again: it replaces what "
+                  "this run wrote with the whole conversion.");
     }
 
     const CliOptions& options_;
-    std::ostream& err_;
     RunState state_;
     FileSystem files_;
     ConsoleJobView view_;
@@ -154,6 +171,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
+    app.failure_message(FailureText);
     try {
         app.parse(argc, argv);
         CheckOptions(app, options);

@@ -19,6 +19,7 @@ struct CliOptions {
     bool quiet = false;
     bool list = false;
     bool allIdentities = false;
+    bool overwrite = false;
     std::string reportPath;
     UploadSettings upload;
 };
@@ -27,7 +28,10 @@ struct CliOptions {
 void DescribeOptions(CLI::App& app, CliOptions& options);
 
 // Throws CLI::ParseError for what the options cannot say by themselves: a
-// DESTINATION is needed unless --list is given.
+// DESTINATION is needed unless --list is given, and --list takes none.
 void CheckOptions(const CLI::App& app, const CliOptions& options);
+
+// How a parse error is shown: in plain words, with where to read more.
+std::string FailureText(const CLI::App* app, const CLI::Error& error);
 
 }  // namespace qb

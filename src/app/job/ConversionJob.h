@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "find/StoreFinder.h"
+#include "find/StoreSurvey.h"
 #include "job/ImapTarget.h"
 #include "job/JobView.h"
 #include "job/RunReport.h"
@@ -26,15 +27,27 @@ struct JobRequest {
     // List what each store holds and write nothing.
     bool list = false;
     FileOutput output;
+    // Write into a destination folder that holds what this program did not
+    // write, or another store's conversion: the store's mailboxes are
+    // replaced there, everything else stays.
+    bool overwrite = false;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
 };
 
 // The conversion of one or more stores, as the console tool and the
 // assistant window run it: each store in turn into its destination, its
-// reports through the view, what became of it in the report. An error that
-// ends one store's run is shown through the view (ShowFailure) and recorded;
-// it does not escape.
+// reports through the view, what became of it in the report. Every store and
+// destination is looked at before anything is written: a store database
+// that is no store, a destination inside a store, or one that holds what
+// this program did not write or another store's conversion (unless
+// `overwrite`) is refused (ShowRefusal), and then no store is converted. A
+// destination folder gets the record of what was written into it
+// (ConversionRecord); a rerun of the same store replaces its earlier
+// conversion and says so (ShowNote). Files are written exactly
+// (FileOutput::exact), their failures named with the system's reason. An
+// error that ends one store's run is shown through the view (ShowFailure)
+// and recorded; it does not escape.
 class ConversionJob {
 public:
     // `view`, `state` and `files` must outlive the job.
@@ -50,11 +63,20 @@ public:
     // Written messages and messages in the stores, over every store run.
     std::int32_t Written() const;
     std::int32_t Total() const;
+    // The job refused a store or a destination, and wrote nothing.
+    bool Refused() const noexcept { return refused_; }
+    // A stop kept a run, or a store, from its end.
+    bool Stopped() const noexcept { return stopped_; }
 
 private:
+    struct Plan;
+
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+    Plan PlanOf(const FoundStore& store) const;
+    void Refuse(const std::vector<Plan>& plans);
+    void RunPlan(const Plan& plan);
+    void Convert(const Plan& plan, RunAccount& account);
 
     const JobRequest request_;
     JobView& view_;
@@ -62,6 +84,8 @@ private:
     FileSystem& files_;
     const SecretSources secrets_;
     RunReport report_;
+    bool refused_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace qb

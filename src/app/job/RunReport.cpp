@@ -7,6 +7,9 @@
 #include "common/Error.h"
 #include "common/Utf8Text.h"
 #include "files/FileSystem.h"
+#include "files/PathNames.h"
+#include "job/ImapTarget.h"
+#include "output/FileOutput.h"
 
 namespace qb {
 namespace {
@@ -23,6 +26,8 @@ const char* EndingName(RunAccount::Ending ending) {
             return "error notice";
         case RunAccount::Ending::Failed:
             return "error";
+        case RunAccount::Ending::Refused:
+            return "refused";
     }
     return "error";
 }
@@ -36,19 +41,31 @@ json Ended(const RunAccount& account) {
 json Messages(const std::vector<RunAccount::Unreadable>& messages) {
     json list = json::array();
     for (const auto& message : messages) {
-        list.push_back(
-            {{"row", message.row}, {"subject", AsUtf8(message.subject)}, {"error", AsUtf8(message.error)}});
+        list.push_back({{"position", message.row},
+                        {"subject", AsUtf8(message.subject)},
+                        {"error", AsUtf8(message.error)}});
     }
     return list;
 }
 
-json MailboxJson(const RunAccount::Mailbox& mailbox) {
+// Where a mailbox's messages went: its folder or file, or its IMAP folder.
+std::string MailboxDestination(const RunReport& report, const StoreRun& run, const std::string& mailbox) {
+    if (IsImapUrl(run.destination)) return ImapUrlWithFolder(run.destination, mailbox);
+    for (const FileFormat format : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
+        if (report.format != FileFormatName(format)) continue;
+        std::string path = FileFormatEntries(format, mailbox).front().path;
+        return WithTrailingSeparator(run.destination) + path;
+    }
+    return "";
+}
+
+json MailboxJson(const RunReport& report, const StoreRun& run, const RunAccount::Mailbox& mailbox) {
     json missing = json::array();
     for (const auto& attachment : mailbox.missingAttachments) {
         missing.push_back({{"message", attachment.message}, {"name", AsUtf8(attachment.name)}});
     }
     json result = {{"name", AsUtf8(mailbox.name)},
-                   {"rows", mailbox.rows},
+                   {"messages", mailbox.messages},
                    {"written", mailbox.written},
                    {"bytes", mailbox.bytes},
                    {"withAttachments", mailbox.withAttachments},
@@ -56,24 +73,28 @@ json MailboxJson(const RunAccount::Mailbox& mailbox) {
                    {"missingAttachments", missing}};
     if (!mailbox.refused.empty()) result["refused"] = Messages(mailbox.refused);
     if (!mailbox.skipped.empty()) result["skipped"] = AsUtf8(mailbox.skipped);
+    const std::string destination = MailboxDestination(report, run, mailbox.name);
+    if (!destination.empty() && mailbox.skipped.empty()) result["destination"] = AsUtf8(destination);
     return result;
 }
 
-json StoreRunJson(const StoreRun& run) {
+json StoreRunJson(const RunReport& report, const StoreRun& run) {
     const RunAccount& account = run.account;
     json mailboxes = json::array();
-    for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(mailbox));
+    for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(report, run, mailbox));
     json unsafe = json::array();
     for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
-    return {{"store", AsUtf8(run.storeDirectory)},
-            {"destination", AsUtf8(run.destination)},
-            {"ended", Ended(account)},
-            {"rows", account.Total()},
-            {"written", account.Written()},
-            {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
-            {"rowsNotReached", account.RowsNotReached()},
-            {"mailboxes", mailboxes},
-            {"unsafeMailboxNames", unsafe}};
+    json store = {{"store", AsUtf8(run.storeDirectory)},
+                  {"destination", AsUtf8(run.destination)},
+                  {"ended", Ended(account)},
+                  {"messages", account.Messages()},
+                  {"written", account.Written()},
+                  {"messagesNotReached", account.MessagesNotReached()},
+                  {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
+                  {"mailboxes", mailboxes},
+                  {"unsafeMailboxNames", unsafe}};
+    if (run.replacedEarlier) store["replacedEarlierConversion"] = true;
+    return store;
 }
 
 }  // namespace
@@ -96,7 +117,7 @@ std::string ReportJson(const RunReport& report) {
     json runs = json::array();
     json ended = {{"how", "completed"}};
     for (const StoreRun& run : report.runs) {
-        runs.push_back(StoreRunJson(run));
+        runs.push_back(StoreRunJson(report, run));
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
@@ -107,6 +128,7 @@ std::string ReportJson(const RunReport& report) {
                            {"started", UtcTimestamp(report.started)},
                            {"ended", UtcTimestamp(report.ended)},
                            {"result", ended},
+                           {"exitStatus", report.exitStatus},
                            {"stores", runs}};
     return document.dump(2) + "\n";
 }
