@@ -12,6 +12,7 @@
 #include "cli/ConsoleView.h"
 #include "files/FileLayer.h"
 #include "support/MailboxFiles.h"
+#include "support/Placeholder.h"
 #ifndef _WIN32
 #include "cli/InterruptedTool.h"
 #endif
@@ -181,8 +182,9 @@ TEST(EventEscapedTest, EscapesTheFourBytes) {
     EXPECT_EQ(EventEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
 }
 
-// The real binary, stopped by a signal in the middle of a run. With one job
-// nothing is read ahead, so the messages after the signal are never begun.
+// The real binary, stopped by a signal in the middle of a run. With a pause
+// nothing is read ahead of the progress, whatever the number of jobs, so
+// the messages after the signal are never begun.
 TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "no signals on Windows: Ctrl-C reaches a console program only through its console";
@@ -190,21 +192,41 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    const test::InterruptedRun run = test::RunToolInterruptedAfter(
-        {"--events", "--jobs", "1", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
-    const std::string& out = run.out;
-    ASSERT_TRUE(run.exited) << out;
-    EXPECT_EQ(run.status, kExitSignalled);
-    EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
-    EXPECT_EQ(out.find("progress\t40/40"), std::string::npos);
-    // Every message counted as written is complete on disk.
-    const auto lastProgress = out.rfind("progress\t");
-    const int written = std::stoi(out.substr(lastProgress + 9));
-    for (int n = 1; n <= written; ++n) {
-        EXPECT_EQ(test::ReadFile(dir / ("out/Inbox/" + std::to_string(n) + ".eml")), "body\r\n");
+    for (const char* jobs : {"1", "8"}) {
+        const std::string into = dir / (std::string("out-") + jobs);
+        const test::InterruptedRun run = test::RunToolInterruptedAfter(
+            {"--events", "--jobs", jobs, "--pause-ms", "20", storeDir, into}, "progress\t3/40\n");
+        const std::string& out = run.out;
+        ASSERT_TRUE(run.exited) << out;
+        EXPECT_EQ(run.status, kExitSignalled);
+        EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
+        EXPECT_THAT(out, HasSubstr("note\tStopped before the end. To finish, run the same command again"));
+        // Within one pause of the signal: the message after the one shown.
+        const auto lastProgress = out.rfind("progress\t");
+        const int written = std::stoi(out.substr(lastProgress + 9));
+        EXPECT_LE(written, 4) << jobs << " jobs";
+        // Every message counted as written is complete on disk, and no other.
+        for (int n = 1; n <= written; ++n) {
+            EXPECT_EQ(test::ReadFile(into + "/Inbox/" + std::to_string(n) + ".eml"), "body\r\n");
+        }
+        EXPECT_THAT(test::FileNamesIn(into + "/Inbox"), testing::SizeIs(written)) << jobs << " jobs";
     }
-    EXPECT_FALSE(test::PathExists(dir / ("out/Inbox/" + std::to_string(written + 1) + ".eml")));
 #endif
+}
+
+TEST_F(CliTest, MissingAttachmentGetsAWarningLineAndStaysCounted) {
+    builder.Container("1", "Inbox")
+        .Message("1", "Holiday", "Subject: Holiday\n" + test::Placeholder("beach.jpg") + "\n")
+        .Build();
+    const CliResult result = Cli({"--events", storeDir, outDir});
+    EXPECT_EQ(result.status, kExitClean);
+    const std::string line =
+        "Message 1 of mailbox \"Inbox\" (\"Holiday\") names the attachment \"beach.jpg\", "
+        "which is not in the store's Attachments folder";
+    EXPECT_THAT(result.out, HasSubstr("warning-line\t" + line));
+    EXPECT_THAT(result.err, HasSubstr("Warning: " + line));
+    EXPECT_THAT(result.err, HasSubstr("  Inbox           1        1           0                    1\n"));
+    EXPECT_THAT(result.err, HasSubstr(", 0 errors, 1 warning\n"));
 }
 
 // The real binary on Windows: arguments reach it as UTF-8 whatever the code

@@ -73,9 +73,10 @@ TEST_F(DestinationTest, FilesThisToolDidNotWriteAreRefusedAndLeftAsTheyWere) {
     const auto before = test::Tree(out);
     const CliResult refused = Cli({storeA, out});
     EXPECT_EQ(refused.status, kExitUsage);
-    EXPECT_THAT(refused.err, AllOf(HasSubstr("\"" + out + "\""), HasSubstr("did not write: \"Photos\" and \"notes.txt\""),
-                                   HasSubstr("Nothing has been written"), HasSubstr("empty folder"),
-                                   HasSubstr("--overwrite"), Not(HasSubstr("desktop.ini"))));
+    EXPECT_THAT(refused.err,
+                AllOf(HasSubstr("\"" + out + "\""), HasSubstr("did not write: \"Photos\" and \"notes.txt\""),
+                      HasSubstr("Nothing has been written"), HasSubstr("empty folder"),
+                      HasSubstr("--overwrite"), Not(HasSubstr("desktop.ini"))));
     EXPECT_EQ(test::Tree(out), before);
 
     // --overwrite writes the store's mailboxes and leaves the rest.
@@ -92,10 +93,10 @@ TEST_F(DestinationTest, AnotherStoresConversionIsRefusedAndOverwriteReplacesOnly
     const auto before = test::Tree(out);
     const CliResult refused = Cli({storeB, out});
     EXPECT_EQ(refused.status, kExitUsage);
-    EXPECT_THAT(refused.err, AllOf(HasSubstr("holds the conversion of another store (\"" +
-                                             test::Utf8Path(std::filesystem::canonical(test::NativePath(storeA))) +
-                                             "\")"),
-                                   HasSubstr("\"Drafts\" and \"Inbox\""), HasSubstr("--overwrite")));
+    EXPECT_THAT(refused.err,
+                AllOf(HasSubstr("holds the conversion of another store (\"" +
+                                test::Utf8Path(std::filesystem::canonical(test::NativePath(storeA))) + "\")"),
+                      HasSubstr("\"Drafts\" and \"Inbox\""), HasSubstr("--overwrite")));
     EXPECT_EQ(test::Tree(out), before);
 
     ASSERT_EQ(Cli({"--overwrite", storeB, out}).status, kExitClean);
@@ -121,8 +122,8 @@ TEST_F(DestinationTest, ARerunInEachFormatLeavesTheTreeOfAFreshConversionAndSays
         }
         const CliResult again = Cli({"--format", format, storeA, into});
         EXPECT_EQ(again.status, kExitClean) << again.err;
-        EXPECT_THAT(again.err, HasSubstr("\"" + into + "\" holds an earlier conversion of this store (" + format +
-                                         ", 2 mailboxes, complete): this run replaces it."));
+        EXPECT_THAT(again.err, HasSubstr("\"" + into + "\" holds an earlier conversion of this store (" +
+                                         format + ", 2 mailboxes, complete): this run replaces it."));
         EXPECT_EQ(WithoutRecord(into), Fresh(storeA, format)) << format;
         EXPECT_EQ(RecordOf(into).conversions.at(0).state, Conversion::State::Complete);
     }
@@ -164,8 +165,9 @@ TEST_F(DestinationTest, TheSameStoreCopiedElsewhereIsARerunAndAChangedStoreIsAno
     EXPECT_THAT(copied.err, HasSubstr("holds an earlier conversion of this store"));
 
     // One more message since.
-    test::ExecSql(dir / "copy/Containers.db",
-                  "INSERT INTO Headers (ContainerID, Subject, MsgPos, LightMsgSize) VALUES ('1', 'new', 0, 4)");
+    test::ExecSql(
+        dir / "copy/Containers.db",
+        "INSERT INTO Headers (ContainerID, Subject, MsgPos, LightMsgSize) VALUES ('1', 'new', 0, 4)");
     const CliResult changed = Cli({dir / "copy", out});
     EXPECT_EQ(changed.status, kExitUsage);
     EXPECT_THAT(changed.err, HasSubstr("or of this store before it changed"));
@@ -187,8 +189,14 @@ TEST_F(DestinationTest, ADestinationInsideTheStoreOrTheStoreItselfIsRefused) {
 }
 
 TEST_F(DestinationTest, AllIdentitiesAreRefusedTogetherWhenOneDestinationIsOccupied) {
-    test::StoreBuilder(dir / "IM/Identities/{1}/Message Store").Container("1", "Inbox").Message("1", "a", "A\n").Build();
-    test::StoreBuilder(dir / "IM/Identities/{2}/Message Store").Container("1", "Inbox").Message("1", "b", "B\n").Build();
+    test::StoreBuilder(dir / "IM/Identities/{1}/Message Store")
+        .Container("1", "Inbox")
+        .Message("1", "a", "A\n")
+        .Build();
+    test::StoreBuilder(dir / "IM/Identities/{2}/Message Store")
+        .Container("1", "Inbox")
+        .Message("1", "b", "B\n")
+        .Build();
     test::MakeDirectory(out + "/{2}");
     test::WriteFile(out + "/{2}/mine.txt", "mine");
     const CliResult result = Cli({"--all-identities", dir / "IM", out});

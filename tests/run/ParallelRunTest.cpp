@@ -200,6 +200,25 @@ TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) 
     EXPECT_EQ(many.tree, one.tree);
 }
 
+// With a pause the reading is paced: at the stop nothing has been written
+// beyond what the progress showed, whatever the number of writers.
+TEST_P(ParallelRunTest, StopWithAPauseEndsAtOnceWithNothingWrittenAheadOfTheProgress) {
+    ManyMessages(builder, "1", "Inbox", 200);
+    builder.Build();
+    pause = std::chrono::milliseconds(1);
+    view.onPumpEvents = [&] {
+        if (view.Only("PumpEvents").size() == 3) state.StopRequested = true;
+    };
+    const Outcome one = ConvertWith(1, "one");
+    ASSERT_EQ(Done(), 3);
+    for (int jobs : {4, 8}) {
+        const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
+        EXPECT_EQ(Done(), 3) << jobs << " jobs";
+        EXPECT_EQ(many.calls, one.calls) << jobs << " jobs";
+        EXPECT_EQ(many.tree, one.tree) << jobs << " jobs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ParallelRunTest,
                          testing::Values(FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir),
                          [](const testing::TestParamInfo<FileFormat>& param) {
