@@ -15,7 +15,8 @@ namespace {
 
 // What file browsers make in a folder that a person only looked into.
 bool IsBrowserLitter(const std::string& name) {
-    constexpr std::array<std::string_view, 4> kLitter = {"DESKTOP.INI", "THUMBS.DB", ".DS_STORE", ".DIRECTORY"};
+    constexpr std::array<std::string_view, 4> kLitter = {"DESKTOP.INI", "THUMBS.DB", ".DS_STORE",
+                                                         ".DIRECTORY"};
     return std::find(kLitter.begin(), kLitter.end(), UpperAscii(name)) != kLitter.end();
 }
 
@@ -40,7 +41,8 @@ bool LiesIn(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store, FileSystem& files) {
+DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store,
+                                    FileSystem& files) {
     DestinationReview review;
     if (!store.path.empty() && LiesIn(AbsolutePath(folder), store.path)) {
         review.verdict = DestinationReview::Verdict::InsideStore;
@@ -58,7 +60,8 @@ DestinationReview ReviewDestination(const std::string& folder, const StoreIdenti
     const std::string recordName = ConversionRecord::kFileName;
     bool ours = false;
     for (const DirectoryEntry& entry : *entries) {
-        if (entry.name == recordName || entry.name == recordName + ".writing" || IsBrowserLitter(entry.name)) {
+        if (entry.name == recordName || entry.name == recordName + ".writing" ||
+            IsBrowserLitter(entry.name)) {
             continue;
         }
         const Conversion* owner = review.record.OwnerOf(entry.name);
