@@ -88,7 +88,7 @@ TEST_F(DestinationTest, FilesThisToolDidNotWriteAreRefusedAndLeftAsTheyWere) {
     EXPECT_EQ(WithoutRecord(out), expected);
 }
 
-TEST_F(DestinationTest, AnotherStoresConversionIsRefusedAndOverwriteReplacesOnlyThisStoresMailboxes) {
+TEST_F(DestinationTest, AnotherStoresOutputIsRefusedAndOverwriteReplacesOnlyOurs) {
     ASSERT_EQ(Cli({storeA, out}).status, kExitClean);
     const auto before = test::Tree(out);
     const CliResult refused = Cli({storeB, out});
@@ -110,7 +110,7 @@ TEST_F(DestinationTest, AnotherStoresConversionIsRefusedAndOverwriteReplacesOnly
     EXPECT_EQ(record.OwnerOf("Drafts"), &record.conversions[0]);
 }
 
-TEST_F(DestinationTest, ARerunInEachFormatLeavesTheTreeOfAFreshConversionAndSaysItReplacedTheEarlierOne) {
+TEST_F(DestinationTest, ARerunInEveryFormatLeavesAFreshConversionsTreeAndSaysSo) {
     for (const std::string format : {"eml", "mbox", "maildir"}) {
         const std::string into = dir / ("rerun-" + format);
         ASSERT_EQ(Cli({"--format", format, storeA, into}).status, kExitClean);

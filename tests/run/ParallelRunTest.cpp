@@ -180,7 +180,7 @@ TEST_P(ParallelRunTest, WriteFailureEndsTheRunAsWithOneJob) {
     }
 }
 
-TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) {
+TEST_P(ParallelRunTest, StopCompletesWhatIsInFlightAndNothingMore) {
     ManyMessages(builder, "1", "Inbox", 400);
     builder.Build();
     view.onPumpEvents = [&] {
@@ -202,7 +202,7 @@ TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) 
 
 // With a pause the reading is paced: at the stop nothing has been written
 // beyond what the progress showed, whatever the number of writers.
-TEST_P(ParallelRunTest, StopWithAPauseEndsAtOnceWithNothingWrittenAheadOfTheProgress) {
+TEST_P(ParallelRunTest, StopWithAPauseWritesNothingAheadOfTheProgress) {
     ManyMessages(builder, "1", "Inbox", 200);
     builder.Build();
     pause = std::chrono::milliseconds(1);

@@ -66,7 +66,7 @@ void PrintTo(const BoxTextCase& box, std::ostream* out) { *out << box.name; }
 
 class ErrorBoxTextTest : public ErrorBoxTest, public testing::WithParamInterface<BoxTextCase> {};
 
-TEST_P(ErrorBoxTextTest, ShowsTheTextWithAFullStopAboveWhatTheButtonsDo) {
+TEST_P(ErrorBoxTextTest, ShowsTheTextAFullStopAndWhatTheButtonsDo) {
     ModalAnswers answers;
     answers.ThenPress("OK");
     ShowUnhandledError(GetParam().message);
@@ -242,7 +242,7 @@ TEST_F(RunErrorTest, FolderWithoutTheStoreDatabaseIsLeftAsItWasAndNamedAsAMissin
     EXPECT_TRUE(std::filesystem::is_empty(outDir));
 }
 
-TEST_F(RunErrorTest, ErrorInAHandlerDuringTheRunsEventHandlingIsShownThereAndTheRunGoesOn) {
+TEST_F(RunErrorTest, ErrorInAHandlerDuringTheRunIsShownAndTheRunGoesOn) {
     StoreBuilder(storeDir)
         .Container("{1}", "Inbox")
         .Message("{1}", "a", "1")
