@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iterator>
 
+#include "output/ConversionRecord.h"
+
 namespace fs = std::filesystem;
 
 namespace qb::bench {
@@ -28,6 +30,8 @@ OutputCount CountOutput(const std::string& directory, OutputLayout layout) {
     OutputCount count;
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
         if (!entry.is_regular_file()) continue;
+        // The tool's record of what it wrote is no message file.
+        if (entry.path().filename() == ConversionRecord::kFileName) continue;
         ++(WhereLayoutPuts(entry.path().lexically_relative(directory), layout) ? count.files : count.strays);
         count.bytes += static_cast<std::int64_t>(entry.file_size());
     }

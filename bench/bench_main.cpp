@@ -35,6 +35,7 @@
 #include "StoreGenerator.h"
 #include "SystemCallCount.h"
 #include "TmpfsCopy.h"
+#include "output/FileOutput.h"
 
 namespace fs = std::filesystem;
 using namespace qb::bench;
@@ -47,10 +48,10 @@ constexpr double kFormatRatioTarget = 1.15;
 constexpr double kParallelRatioTarget = 1.15;
 constexpr double kSpeedUpTarget = 2.0;
 constexpr double kRssAllowanceMiB = 64;
-// The jobs of the scaling table.
-constexpr int kScalingJobs[] = {1, 2, 4, 8};
-// The console tool's default: the processors, at most this many.
-constexpr unsigned kMostDefaultJobs = 8;
+// The jobs of the scaling tables.
+constexpr int kScalingJobs[] = {1, 2, 3, 4, 6, 8};
+// The tool's default jobs measure within this of the fastest number.
+constexpr double kDefaultJobsTarget = 1.05;
 
 struct Options {
     StoreShape shape;
@@ -110,6 +111,9 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
 }
 
 enum class Program { Baseline, Eml, Mbox, Maildir };
+// The programs measured at each of the scaling jobs: an mbox takes at most 2
+// writers whatever it is given.
+constexpr Program kScalingPrograms[] = {Program::Eml, Program::Maildir, Program::Baseline};
 
 struct Contender {
     Program program;
@@ -203,8 +207,7 @@ std::vector<Contender> ContendersFor(int jobs) {
             add(program, n);
     }
     for (int n : kScalingJobs) {
-        add(Program::Baseline, n);
-        add(Program::Eml, n);
+        for (Program program : kScalingPrograms) add(program, n);
     }
     return contenders;
 }
@@ -305,7 +308,7 @@ void PrintPlace(const Setting& setting, const Place& place) {
     }
     std::printf("\nmessages/s by jobs");
     for (int n : kScalingJobs) std::printf(" %9d", n);
-    for (Program program : {Program::Eml, Program::Baseline}) {
+    for (Program program : kScalingPrograms) {
         std::printf("\n%-18s", ProgramName(program).c_str());
         for (int n : kScalingJobs) std::printf(" %9.0f", MessagesPerSecond(setting, place.Find(program, n)));
     }
@@ -323,6 +326,15 @@ public:
     void AtLeastFaster(const Contender& a, const Contender& b, double target) {
         const double speedUp = Wall(b) / Wall(a);
         Add(Name(a) + " faster than " + Name(b), speedUp, "x", "at least", target, speedUp >= target);
+    }
+    // `a` takes at most `target` x the wall time of the fastest of `others`.
+    void AtMostTimesTheFastest(const Contender& a, const std::vector<const Contender*>& others, double target) {
+        const Contender* fastest = others.front();
+        for (const Contender* other : others) {
+            if (Wall(*other) < Wall(*fastest)) fastest = other;
+        }
+        const double ratio = Wall(a) / Wall(*fastest);
+        Add(Name(a) + " / fastest, " + Name(*fastest), ratio, "x", "at most", target, ratio <= target);
     }
     void RssAtMost(const Contender& a, double limitMiB) {
         const double rss = MaxRss(a);
@@ -360,6 +372,12 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         }
     } else {
         std::printf("  (one processor: no targets for the jobs side by side)\n");
+    }
+    // The default number of jobs is the one that measures fastest (or near).
+    for (Program format : {Program::Eml, Program::Maildir}) {
+        std::vector<const Contender*> scaling;
+        for (int jobs : kScalingJobs) scaling.push_back(&place.Find(format, jobs));
+        targets.AtMostTimesTheFastest(place.Find(format, n), scaling, kDefaultJobsTarget);
     }
     for (const Contender& contender : place.contenders) {
         if (contender.program != Program::Baseline) targets.RssAtMost(contender, rssLimitMiB);
@@ -401,10 +419,6 @@ void CountCalls(const Setting& setting, const Place& place) {
     fs::remove_all(place.output);
 }
 
-int DefaultJobs() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
-}
-
 int Bench(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
     // Named after its shape, so that each shape is made once.
@@ -414,7 +428,7 @@ int Bench(const Options& options) {
         storeDirectory += "-a" + std::to_string(static_cast<int>(options.shape.attachmentShare * 1000));
     }
     const GeneratedStore store = StoreFor(options, storeDirectory);
-    const Setting setting{options, store, options.jobs > 0 ? options.jobs : DefaultJobs()};
+    const Setting setting{options, store, options.jobs > 0 ? options.jobs : qb::DefaultJobs()};
 
     std::printf(
         "Store %s: %lld messages in %d mailboxes, %.1f MiB of messages, %.1f MiB of attachments, "
@@ -423,10 +437,10 @@ int Bench(const Options& options) {
         static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
         static_cast<double>(store.largestMessage) / kMiB);
     std::printf(
-        "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %u); "
+        "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %d); "
         "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
         "%.1f MiB\n",
-        std::thread::hardware_concurrency(), setting.jobs, kMostDefaultJobs, options.rounds, options.settleMs,
+        std::thread::hardware_concurrency(), setting.jobs, qb::kMostDefaultJobs, options.rounds, options.settleMs,
         OwnPeakRssMiB());
 
     std::vector<Place> places;

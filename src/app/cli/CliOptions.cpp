@@ -21,13 +21,6 @@ constexpr const char* kLicenceNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 
-// Writing scales with the processors up to about this many threads.
-constexpr unsigned kMostDefaultJobs = 8;
-
-int DefaultJobs() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
-}
-
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -91,14 +84,14 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         ->option_text("FORMAT");
     app.add_option(
            "-j,--jobs", options.output.jobs,
-           "threads that write messages side by side (default: the processors, at most 8; 1 writes each "
-           "message before the next is read)")
+           "threads that write messages side by side (default: the processors, at most " +
+               std::to_string(kMostDefaultJobs) + "; 1 writes each message before the next is read)")
         ->check(WholeNumber("jobs", 1, 64))
         ->option_text("N");
     app.add_flag(
         "--list", options.list,
-        "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
-        "from the store) and write nothing");
+        "show the store's mailboxes (messages, their size, messages with attachments, attachments "
+        "missing from the store), or every store of a folder of identities, and write nothing");
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");

@@ -2,6 +2,7 @@
 #include "output/FileOutput.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "files/FileSystem.h"
 #include "output/EmlFormat.h"
@@ -21,6 +22,10 @@ const char* FileFormatName(FileFormat format) {
             return "maildir";
     }
     return "eml";
+}
+
+int DefaultJobs() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostDefaultJobs);
 }
 
 std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox) {

@@ -36,6 +36,14 @@ struct FileOutput {
     bool exact = false;
 };
 
+// The worker threads a run into files writes with unless it is told
+// otherwise: the processors, at most kMostDefaultJobs, which measures
+// fastest on this project's machines on a disk and on tmpfs alike (within 5
+// % of the best; docs/performance.md). More writers than that only wait for
+// one another and for the one reading thread.
+inline constexpr int kMostDefaultJobs = 8;
+int DefaultJobs();
+
 // What a mailbox's messages are written to in `format`, below the output
 // directory, for the record of the conversion: its folder (.eml, Maildir)
 // or its file (mbox).
