@@ -328,7 +328,8 @@ public:
         Add(Name(a) + " faster than " + Name(b), speedUp, "x", "at least", target, speedUp >= target);
     }
     // `a` takes at most `target` x the wall time of the fastest of `others`.
-    void AtMostTimesTheFastest(const Contender& a, const std::vector<const Contender*>& others, double target) {
+    void AtMostTimesTheFastest(const Contender& a, const std::vector<const Contender*>& others,
+                               double target) {
         const Contender* fastest = others.front();
         for (const Contender* other : others) {
             if (Wall(*other) < Wall(*fastest)) fastest = other;
@@ -440,8 +441,8 @@ int Bench(const Options& options) {
         "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %d); "
         "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
         "%.1f MiB\n",
-        std::thread::hardware_concurrency(), setting.jobs, qb::kMostDefaultJobs, options.rounds, options.settleMs,
-        OwnPeakRssMiB());
+        std::thread::hardware_concurrency(), setting.jobs, qb::kMostDefaultJobs, options.rounds,
+        options.settleMs, OwnPeakRssMiB());
 
     std::vector<Place> places;
     places.push_back({"On the work directory's file system", storeDirectory, options.work + "/out", {}});

@@ -74,10 +74,13 @@ TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
     test::WriteFile(outDir + "/Inbox", "not a folder");
     const CliResult result = Cli({"--events", "--overwrite", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
-    const std::string failure =
-        "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": " + SystemErrorText(ENOTDIR);
-    EXPECT_THAT(result.out, HasSubstr("failed\t" + failure + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("Error: " + failure + "\n"));
+    // The file and the system's reason.
+    std::string failure = "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": ";
+#ifndef _WIN32
+    failure += SystemErrorText(ENOTDIR) + "\n";
+#endif
+    EXPECT_THAT(result.out, HasSubstr("failed\t" + failure));
+    EXPECT_THAT(result.err, HasSubstr("Error: " + failure));
 }
 
 // What would only end a run later is refused before anything is written.

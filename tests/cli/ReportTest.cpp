@@ -20,6 +20,7 @@ namespace {
 
 using nlohmann::json;
 using test::Cli;
+using test::CliResult;
 using test::Placeholder;
 using testing::ElementsAre;
 
@@ -104,6 +105,18 @@ TEST_F(ReportTest, RunEndedByAnErrorSaysSo) {
     EXPECT_THAT(report["result"]["message"].get<std::string>(),
                 testing::StartsWith("Unable to create file \"" + dir / "out/Inbox/1.eml\": "));
     EXPECT_EQ(report["exitStatus"], kExitRunEnded);
+}
+
+// The report kept with the mail is the tool's own, not someone else's file.
+TEST_F(ReportTest, AReportInTheDestinationDoesNotKeepTheSameCommandFromRunningAgain) {
+    builder.Container("1", "Inbox").Message("1", "a", "A").Build();
+    const std::string inside = outDir + "/report.json";
+    ASSERT_EQ(Cli({"--report", inside, storeDir, outDir}).status, kExitClean);
+    const CliResult again = Cli({"--report", inside, storeDir, outDir});
+    EXPECT_EQ(again.status, kExitClean) << again.err;
+    EXPECT_EQ(json::parse(test::ReadFile(inside))["stores"][0]["replacedEarlierConversion"], true);
+    // Another report's name is no one's.
+    EXPECT_EQ(Cli({"--report", dir / "elsewhere.json", storeDir, outDir}).status, kExitUsage);
 }
 
 TEST_F(ReportTest, RefusedRunSaysWhyAndWritesNothingButTheReport) {

@@ -102,6 +102,7 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.list = options.list;
     request.output = options.output;
     request.overwrite = options.overwrite;
+    request.reportPath = options.reportPath;
     request.upload = options.upload;
     request.pause = std::chrono::milliseconds(options.pauseMs);
     return request;

@@ -82,16 +82,14 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                    "maildir: one Maildir per mailbox, <mailbox>/cur/<number>.quillbridge:2,S")
         ->transform(FormatName())
         ->option_text("FORMAT");
-    app.add_option(
-           "-j,--jobs", options.output.jobs,
-           "threads that write messages side by side (default: the processors, at most " +
-               std::to_string(kMostDefaultJobs) + "; 1 writes each message before the next is read)")
+    app.add_option("-j,--jobs", options.output.jobs,
+                   "threads that write messages side by side (default: the processors, at most " +
+                       std::to_string(kMostDefaultJobs) + "; 1 writes each message before the next is read)")
         ->check(WholeNumber("jobs", 1, 64))
         ->option_text("N");
-    app.add_flag(
-        "--list", options.list,
-        "show the store's mailboxes (messages, their size, messages with attachments, attachments "
-        "missing from the store), or every store of a folder of identities, and write nothing");
+    app.add_flag("--list", options.list,
+                 "show the store's mailboxes (messages, their size, messages with attachments, attachments "
+                 "missing from the store), or every store of a folder of identities, and write nothing");
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");

@@ -109,6 +109,15 @@ std::string ConversionJob::DestinationOf(const FoundStore& store) const {
     return WithTrailingSeparator(destination) + store.identity;
 }
 
+std::vector<std::string> ConversionJob::ReportNameIn(const std::string& folder) const {
+    const std::string& report = request_.reportPath;
+    const std::size_t separator = report.find_last_of(std::string("/") + kDirectorySeparator);
+    const std::string parent = separator == std::string::npos ? "." : report.substr(0, separator);
+    if (report.empty() || AbsolutePath(parent) != AbsolutePath(folder)) return {};
+    const std::string name = separator == std::string::npos ? report : report.substr(separator + 1);
+    return {name, name + ".writing"};
+}
+
 ConversionJob::Plan ConversionJob::PlanOf(const FoundStore& store) const {
     Plan plan;
     plan.store = store;
@@ -121,7 +130,8 @@ ConversionJob::Plan ConversionJob::PlanOf(const FoundStore& store) const {
     }
     plan.intoFolder = !request_.list && !plan.destination.empty() && !IsImapUrl(plan.destination);
     if (!plan.intoFolder) return plan;
-    plan.review = ReviewDestination(plan.destination, plan.survey->identity, files_);
+    plan.review =
+        ReviewDestination(plan.destination, plan.survey->identity, files_, ReportNameIn(plan.destination));
     const auto verdict = plan.review.verdict;
     if (verdict == DestinationReview::Verdict::InsideStore ||
         (verdict == DestinationReview::Verdict::Occupied && !request_.overwrite)) {

@@ -33,6 +33,9 @@ struct JobRequest {
     bool overwrite = false;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
+    // The report the caller writes, which may lie in a destination folder
+    // (and its rerun takes it for its own).
+    std::string reportPath;
 };
 
 // The conversion of one or more stores, as the console tool and the
@@ -74,6 +77,8 @@ private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
     Plan PlanOf(const FoundStore& store) const;
+    // The report's name, when it lies at the top of `folder`.
+    std::vector<std::string> ReportNameIn(const std::string& folder) const;
     void Refuse(const std::vector<Plan>& plans);
     void RunPlan(const Plan& plan);
     void Convert(const Plan& plan, RunAccount& account);

@@ -55,6 +55,16 @@ std::string WithoutTrailingSeparators(std::string path) {
     return path;
 }
 
+// A resolved path as people write it: on Windows without the "\\?\" that
+// the system puts before a final path.
+std::string Readable(std::string path) {
+#ifdef _WIN32
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+#endif
+    return path;
+}
+
 }  // namespace
 
 std::string AbsolutePath(const std::string& path) {
@@ -62,7 +72,7 @@ std::string AbsolutePath(const std::string& path) {
     std::string rest;
     while (!existing.empty()) {
         if (std::optional<std::string> resolved = ResolvedPath(existing)) {
-            return WithoutTrailingSeparators(*resolved) + rest;
+            return Readable(WithoutTrailingSeparators(*resolved)) + rest;
         }
         const std::size_t separator = existing.find_last_of(kSeparators);
         if (separator == std::string::npos) break;
@@ -71,7 +81,7 @@ std::string AbsolutePath(const std::string& path) {
     }
     // A relative path none of whose levels exists lies in the current folder.
     if (std::optional<std::string> here = ResolvedPath(".")) {
-        return WithoutTrailingSeparators(*here) + kSeparators[0] + WithoutTrailingSeparators(path);
+        return Readable(WithoutTrailingSeparators(*here)) + kSeparators[0] + WithoutTrailingSeparators(path);
     }
     return path;
 }

@@ -41,8 +41,8 @@ bool LiesIn(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store,
-                                    FileSystem& files) {
+DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store, FileSystem& files,
+                                    const std::vector<std::string>& alsoOurs) {
     DestinationReview review;
     if (!store.path.empty() && LiesIn(AbsolutePath(folder), store.path)) {
         review.verdict = DestinationReview::Verdict::InsideStore;
@@ -61,7 +61,8 @@ DestinationReview ReviewDestination(const std::string& folder, const StoreIdenti
     bool ours = false;
     for (const DirectoryEntry& entry : *entries) {
         if (entry.name == recordName || entry.name == recordName + ".writing" ||
-            IsBrowserLitter(entry.name)) {
+            IsBrowserLitter(entry.name) ||
+            std::find(alsoOurs.begin(), alsoOurs.end(), entry.name) != alsoOurs.end()) {
             continue;
         }
         const Conversion* owner = review.record.OwnerOf(entry.name);

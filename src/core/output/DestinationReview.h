@@ -46,8 +46,10 @@ struct DestinationReview {
 
 // Looks at the folder and its record without changing anything: where the
 // folder lies against the store (`store.path`, resolved), what stands at its
-// top and who wrote it. A folder that does not exist yet is Empty, also when
+// top and who wrote it. `alsoOurs`: names at its top that the caller writes
+// itself (the report). A folder that does not exist yet is Empty, also when
 // its parents are missing.
-DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store, FileSystem& files);
+DestinationReview ReviewDestination(const std::string& folder, const StoreIdentity& store, FileSystem& files,
+                                    const std::vector<std::string>& alsoOurs = {});
 
 }  // namespace qb
