@@ -19,7 +19,10 @@ bool WhereLayoutPuts(const fs::path& relative, OutputLayout layout) {
         case OutputLayout::Mbox:
             return depth == 1 && relative.extension() == ".mbox";
         case OutputLayout::Maildir:
+        case OutputLayout::ThunderbirdMaildir:
             return depth == 3 && relative.parent_path().filename() == "cur";
+        case OutputLayout::ThunderbirdMbox:
+            return depth == 1;
     }
     return false;
 }
@@ -32,6 +35,9 @@ OutputCount CountOutput(const std::string& directory, OutputLayout layout) {
         if (!entry.is_regular_file()) continue;
         // The tool's record of what it wrote is no message file.
         if (entry.path().filename() == ConversionRecord::kFileName) continue;
+        const bool thunderbird =
+            layout == OutputLayout::ThunderbirdMbox || layout == OutputLayout::ThunderbirdMaildir;
+        if (thunderbird && entry.path().filename().string().front() == '.') continue;
         ++(WhereLayoutPuts(entry.path().lexically_relative(directory), layout) ? count.files : count.strays);
         count.bytes += static_cast<std::int64_t>(entry.file_size());
     }

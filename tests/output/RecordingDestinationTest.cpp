@@ -31,7 +31,9 @@ protected:
         }
         return "";
     }
-    ConversionRecord Record() const { return ConversionRecord::Parse(test::ReadFile(outDir + "/.quillbridge-conversion")); }
+    ConversionRecord Record() const {
+        return ConversionRecord::Parse(test::ReadFile(outDir + "/.quillbridge-conversion"));
+    }
 };
 
 // The record names a mailbox's files before any of them is made, so that a

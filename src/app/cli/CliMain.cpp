@@ -19,6 +19,7 @@
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -148,7 +149,11 @@ private:
         std::ostringstream table;
         PrintSummaryTable(table, job_.Report().runs);
         view_.ShowBlock(table.str());
-        view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
+        const ThunderbirdTarget* thunderbird = job_.Thunderbird();
+        view_.ShowSummary(job_.Written(), job_.Total(),
+                          thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
+                                      : options_.destination);
+        if (thunderbird) view_.ShowNote(WhereInThunderbird(*thunderbird));
         if (!job_.Stopped()) return;
         view_.ShowNote(
             IsImapUrl(options_.destination)
@@ -168,8 +173,9 @@ private:
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
-                 "quillbridge-cli");
+    CLI::App app(
+        "Converts an IncrediMail message store into .eml files, mbox or Maildir, or into Thunderbird.",
+        "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     app.failure_message(FailureText);
@@ -184,9 +190,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "quillbridge-cli: " << *problem << "\n";
         return kExitUsage;
     }
+    if (options.listProfiles) {
+        out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
+        return kExitClean;
+    }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;
-    return Invocation(options, std::move(stores), out, err, terminal).Run();
+    // A destination that cannot be written into (Thunderbird open) is
+    // refused before anything is read or written.
+    std::optional<Invocation> invocation;
+    if (auto refusal =
+            ErrorTextOf([&] { invocation.emplace(options, std::move(stores), out, err, terminal); })) {
+        err << "quillbridge-cli: " << *refusal << "\n";
+        return kExitUsage;
+    }
+    return invocation->Run();
 }
 
 }  // namespace qb

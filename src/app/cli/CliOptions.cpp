@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "files/PathNames.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -90,6 +91,9 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.add_flag("--list", options.list,
                  "show the store's mailboxes (messages, their size, messages with attachments, attachments "
                  "missing from the store), or every store of a folder of identities, and write nothing");
+    app.add_flag("--list-profiles", options.listProfiles,
+                 "show the Thunderbird profiles found, the one \"thunderbird\" writes into marked, and write "
+                 "nothing (no STORE_DIR)");
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");
@@ -128,12 +132,13 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.add_option("STORE_DIR", options.storeDirectory,
                    "IncrediMail's \"Message Store\" folder, which holds Containers.db (or a folder above it: "
                    "the stores in it are listed)")
-        ->required()
         ->option_text(" ");
     app.add_option(
            "DESTINATION", options.destination,
            "the folder that receives the mailboxes, made when missing; or imaps://USER@HOST[:PORT]/PREFIX, "
-           "a mail account to upload into")
+           "a mail account to upload into; or thunderbird: into Local Folders of the Thunderbird profile "
+           "that Thunderbird opens, a folder \"IncrediMail\" with one subfolder per mailbox, every message "
+           "read (thunderbird:PROFILE_FOLDER names the profile; close Thunderbird first)")
         ->option_text(" ");
     const std::string separator(1, kDirectorySeparator);
     app.footer(
@@ -166,6 +171,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
 }
 
 void CheckOptions(const CLI::App& app, const CliOptions& options) {
+    if (options.listProfiles) return;
+    if (app.count("STORE_DIR") == 0) throw CLI::RequiredError("STORE_DIR");
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) {
         throw CLI::RequiredError(
@@ -175,6 +182,10 @@ void CheckOptions(const CLI::App& app, const CliOptions& options) {
     if (options.list && app.count("DESTINATION") > 0) {
         throw CLI::ValidationError("--list writes nothing, so it takes no DESTINATION: leave out \"" +
                                    options.destination + "\", or leave out --list to convert the store");
+    }
+    if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
+        throw CLI::ValidationError(
+            "--format", "Thunderbird's profile decides how its folders are kept: leave out --format");
     }
 }
 

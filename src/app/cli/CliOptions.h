@@ -18,6 +18,7 @@ struct CliOptions {
     bool events = false;
     bool quiet = false;
     bool list = false;
+    bool listProfiles = false;
     bool allIdentities = false;
     bool overwrite = false;
     std::string reportPath;
@@ -27,8 +28,9 @@ struct CliOptions {
 // The options, positionals and texts of `--help`, bound to `options`.
 void DescribeOptions(CLI::App& app, CliOptions& options);
 
-// Throws CLI::ParseError for what the options cannot say by themselves: a
-// DESTINATION is needed unless --list is given, and --list takes none.
+// Throws CLI::ParseError for what the options cannot say by themselves:
+// STORE_DIR is needed unless --list-profiles is given, a DESTINATION unless
+// --list or --list-profiles is, and --list takes none.
 void CheckOptions(const CLI::App& app, const CliOptions& options);
 
 // How a parse error is shown: in plain words, with where to read more.

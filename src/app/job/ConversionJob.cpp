@@ -9,6 +9,7 @@
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
+#include "job/ThunderbirdChoice.h"
 #include "output/DestinationReview.h"
 #include "output/FileConversion.h"
 #include "output/ListingDestination.h"
@@ -96,16 +97,26 @@ struct ConversionJob::Plan {
 ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                              SecretSources secrets)
     : request_(std::move(request)), view_(view), state_(state), files_(files), secrets_(std::move(secrets)) {
-    report_.format = request_.list ? "list" : FileFormatName(request_.output.format);
+    report_.format = request_.list ? "list"
+                     : IsThunderbirdDestination(request_.destination)
+                         ? "thunderbird"
+                         : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
     // A person is told which file failed and why, not "Stream write error".
     files_.WordFailures(FailureWords::Named);
+    if (!request_.list && IsThunderbirdDestination(request_.destination)) {
+        std::vector<StoreIdentity> stores;
+        for (const FoundStore& store : request_.stores) stores.push_back(StoreIdentityOf(store.path));
+        thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
+                                                           std::move(stores), files_);
+    }
 }
 
 std::string ConversionJob::DestinationOf(const FoundStore& store) const {
     const std::string& destination = request_.destination;
     if (request_.stores.size() == 1 || destination.empty()) return destination;
     if (IsImapUrl(destination)) return ImapUrlWithFolder(destination, store.identity);
+    if (thunderbird_) return destination + "/" + store.identity;
     return WithTrailingSeparator(destination) + store.identity;
 }
 
@@ -128,7 +139,8 @@ ConversionJob::Plan ConversionJob::PlanOf(const FoundStore& store) const {
         plan.refusal = *failure;
         return plan;
     }
-    plan.intoFolder = !request_.list && !plan.destination.empty() && !IsImapUrl(plan.destination);
+    plan.intoFolder =
+        !request_.list && !thunderbird_ && !plan.destination.empty() && !IsImapUrl(plan.destination);
     if (!plan.intoFolder) return plan;
     plan.review =
         ReviewDestination(plan.destination, plan.survey->identity, files_, ReportNameIn(plan.destination));
@@ -229,6 +241,8 @@ void ConversionJob::Convert(const Plan& plan, RunAccount& account) {
             } else if (IsImapUrl(plan.destination)) {
                 UploadToImap(store, plan.destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
+            } else if (thunderbird_) {
+                ConvertIntoThunderbird(store, plan.store, components, run);
             } else {
                 FileOutput output = request_.output;
                 output.exact = true;
@@ -244,6 +258,24 @@ void ConversionJob::Convert(const Plan& plan, RunAccount& account) {
         account.End(RunAccount::Ending::Failed, *failure);
         view_.ShowFailure(*failure);
     }
+}
+
+void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                           StoreComponents& components, const RunOptions& run) {
+    const StoreIdentity identity = StoreIdentityOf(found.path);
+    const std::string folder = request_.stores.size() > 1 ? found.identity : "";
+    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs);
+    if (request_.output.jobs > 1) files_.ShareReads(true);
+    try {
+        ConvertStore(store, *into, view_, components, state_, files_, run);
+    } catch (...) {
+        thunderbird_->Ended(identity, Conversion::State::Failed);
+        throw;
+    }
+    const RunAccount::Ending ending = run.account->HowItEnded();
+    thunderbird_->Ended(identity, ending == RunAccount::Ending::Completed ? Conversion::State::Complete
+                                  : ending == RunAccount::Ending::Stopped ? Conversion::State::Stopped
+                                                                          : Conversion::State::Failed);
 }
 
 std::int32_t ConversionJob::Written() const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "job/JobView.h"
 #include "job/RunReport.h"
 #include "output/FileOutput.h"
+#include "output/ThunderbirdTarget.h"
+#include "run/ConvertStore.h"
 #include "run/RunState.h"
 
 namespace qb {
@@ -21,7 +24,8 @@ class FileSystem;
 // What a person asked to be converted, and where to.
 struct JobRequest {
     std::vector<FoundStore> stores;
-    // A folder, or an imap:// or imaps:// URL; with several stores each goes
+    // A folder, an imap:// or imaps:// URL, or "thunderbird" (the default
+    // profile) or "thunderbird:PROFILE_FOLDER"; with several stores each goes
     // into a folder of its identity's name below it. Empty with `list`.
     std::string destination;
     // List what each store holds and write nothing.
@@ -53,7 +57,10 @@ struct JobRequest {
 // and recorded; it does not escape.
 class ConversionJob {
 public:
-    // `view`, `state` and `files` must outlive the job.
+    // `view`, `state` and `files` must outlive the job. A Thunderbird
+    // profile is taken here and held for the job's life: throws Error, with
+    // nothing written, when it cannot be written into (Thunderbird has it
+    // open, no profile or no Local Folders).
     ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                   SecretSources secrets = SystemSecretSources());
 
@@ -70,6 +77,9 @@ public:
     bool Refused() const noexcept { return refused_; }
     // A stop kept a run, or a store, from its end.
     bool Stopped() const noexcept { return stopped_; }
+    // The Thunderbird profile's folder being written, when the destination
+    // is Thunderbird.
+    const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
     struct Plan;
@@ -82,6 +92,8 @@ private:
     void Refuse(const std::vector<Plan>& plans);
     void RunPlan(const Plan& plan);
     void Convert(const Plan& plan, RunAccount& account);
+    void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                StoreComponents& components, const RunOptions& run);
 
     const JobRequest request_;
     JobView& view_;
@@ -89,6 +101,7 @@ private:
     FileSystem& files_;
     const SecretSources secrets_;
     RunReport report_;
+    std::unique_ptr<ThunderbirdTarget> thunderbird_;
     bool refused_ = false;
     bool stopped_ = false;
 };

@@ -24,9 +24,6 @@ namespace qb {
 bool DirectoryExists(const std::string& path);
 // Something that is not a directory exists at the path.
 bool FileExists(const std::string& path);
-// The size of the file at the path, without opening it; nothing when there
-// is no file.
-std::optional<std::int64_t> FileSize(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
 // Removes an empty directory; false when that fails (it is not empty).
@@ -72,6 +69,16 @@ long CurrentProcessId() noexcept;
 // ("No space left on device"), as UTF-8 without a full stop at the end.
 int LastSystemError() noexcept;
 std::string SystemErrorText(int code);
+// Whether a process with that ID runs on this computer now (also one that
+// belongs to another user).
+bool ProcessIsRunning(long processId) noexcept;
+// What the symbolic link at `path` points to, as it stands in the link;
+// nothing when there is no link there (always on Windows, where the programs
+// this is asked for keep no links).
+std::optional<std::string> SymbolicLinkTarget(const std::string& path);
+// The size of the file at `path`; nothing when there is none, or it is a
+// directory.
+std::optional<std::int64_t> FileSize(const std::string& path);
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -169,6 +176,25 @@ private:
 // error"), or with the file and the system's reason ("Unable to write
 // "<path>": No space left on device").
 enum class FailureWords { Brief, Named };
+
+// A lock file held the way Mozilla's programs (Thunderbird, Firefox) hold
+// the one of their profile, so that they see it taken: on POSIX systems a
+// record lock (fcntl) for writing over the whole file, which they test and
+// take the same way; on Windows the file opened without sharing, and removed
+// when it is closed, as they do. Held while the object lives; movable, not
+// copyable. A record lock belongs to the process: this process must not open
+// and close the same file elsewhere meanwhile, which would let it go.
+class HeldLockFile {
+public:
+    enum class Taking { Taken, InUse, Failed };
+    // Takes the lock of the file at `path`, which is made when missing.
+    // Nothing, and `how` InUse, when another process holds it.
+    static std::optional<HeldLockFile> Take(const std::string& path, Taking& how);
+
+private:
+    explicit HeldLockFile(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
+};
 
 // A file open for writing. Movable, not copyable; closed with it.
 class OutputFile {

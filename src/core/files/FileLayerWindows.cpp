@@ -91,16 +91,6 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<std::int64_t> FileSize(const std::string& path) {
-    const auto wide = WidePath(path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!wide || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return std::nullopt;
-    }
-    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 bool CreateDirectoryLevel(const std::string& path) {
     const auto wide = WidePath(AsFolder(path));
     return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
@@ -276,6 +266,42 @@ std::string SystemErrorText(int code) {
         words.pop_back();
     }
     return Utf8FromWide(words);
+}
+
+bool ProcessIsRunning(long processId) noexcept {
+    if (processId <= 0) return false;
+    const FileHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId)));
+    // A process of another user cannot be opened, but is there.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+}
+
+std::optional<std::string> SymbolicLinkTarget(const std::string&) { return std::nullopt; }
+
+std::optional<std::int64_t> FileSize(const std::string& path) {
+    const auto wide = WidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!wide || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<HeldLockFile> HeldLockFile::Take(const std::string& path, Taking& how) {
+    how = Taking::Failed;
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // As Mozilla's programs open their parent.lock: no sharing, removed with
+    // the last handle.
+    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                          FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!handle) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) how = Taking::InUse;
+        return std::nullopt;
+    }
+    how = Taking::Taken;
+    return HeldLockFile(std::move(handle));
 }
 
 void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }

@@ -35,7 +35,8 @@ std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string
 }
 
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
-                                                 const StoreLayout& store, FileSystem& files) {
+                                                 const StoreLayout& store, FileSystem& files,
+                                                 const MailboxStyle& style) {
     if (output.jobs > 1) files.ShareReads(true);
     FormatFiles formatFiles(outputDirectory, store, files, output.exact);
     std::unique_ptr<OutputFormat> format;
@@ -44,10 +45,10 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
             format = std::make_unique<EmlFormat>(std::move(formatFiles));
             break;
         case FileFormat::Mbox:
-            format = std::make_unique<MboxFormat>(std::move(formatFiles));
+            format = std::make_unique<MboxFormat>(std::move(formatFiles), style);
             break;
         case FileFormat::Maildir:
-            format = std::make_unique<MaildirFormat>(std::move(formatFiles));
+            format = std::make_unique<MaildirFormat>(std::move(formatFiles), style);
             break;
     }
     // An mbox is one stream per mailbox, appended in order: beyond two

@@ -8,6 +8,7 @@
 #include "files/StoreLayout.h"
 #include "output/ConversionRecord.h"
 #include "output/Destination.h"
+#include "output/MailboxStyle.h"
 
 namespace qb {
 
@@ -50,9 +51,11 @@ int DefaultJobs();
 std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox);
 
 // The destination of `output` under `outputDirectory` (which ends with the
-// directory separator), for messages of `store`. With more than one job the
-// reads of `files` are shared, for workers that read one attachment at once.
+// directory separator), for messages of `store`; mbox and Maildir in `style`.
+// With more than one job the reads of `files` are shared, for workers that
+// read one attachment at once.
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
-                                                 const StoreLayout& store, FileSystem& files);
+                                                 const StoreLayout& store, FileSystem& files,
+                                                 const MailboxStyle& style = {});
 
 }  // namespace qb

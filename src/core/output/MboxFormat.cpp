@@ -7,6 +7,7 @@
 #include "convert/MailDate.h"
 #include "files/FileSystem.h"
 #include "output/ConversionRecord.h"
+#include "output/ThunderbirdMessage.h"
 #include "output/WrittenFiles.h"
 
 namespace qb {
@@ -31,14 +32,17 @@ void MboxFormat::BeginMailbox(const MailboxVisit& visit) {
     // so that a mailbox none of whose messages is written keeps none of it.
     if (files_.Exact())
         RemoveWrittenEntry(files_.OutputDirectory(),
-                           {WrittenEntry::Kind::File, MboxFileName(visit.name), visit.name}, files_.Files());
+                           {WrittenEntry::Kind::File, MboxFileName(visit.name, style_), visit.name},
+                           files_.Files());
 }
 
-std::string MboxFormat::MboxFileName(const std::string& mailbox) { return mailbox + ".mbox"; }
+std::string MboxFormat::MboxFileName(const std::string& mailbox, const MailboxStyle& style) {
+    return mailbox + style.mboxSuffix;
+}
 
 void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
     Finish();
-    const std::string path = files_.OutputDirectory() + MboxFileName(mailbox);
+    const std::string path = files_.OutputDirectory() + MboxFileName(mailbox, style_);
     FileSystem& files = files_.Files();
     file_ = append ? files.OpenForAppending(path) : files.Create(path);
     fileMailbox_ = mailbox;
@@ -46,7 +50,10 @@ void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
 
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
-    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+    const std::string date = FromLineDate(prepared.Content());
+    stored.pending = style_.thunderbirdCopy
+                         ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus)
+                         : MboxEntry(prepared.Content(), date);
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {
