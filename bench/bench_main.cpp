@@ -159,6 +159,7 @@ struct Place {
     std::string store;
     std::string output;
     std::vector<Contender> contenders;
+    int n = 0;  // N here: --jobs, else the tool's default for the output's file system
 
     const Contender& Find(Program program, int jobs) const {
         for (const Contender& contender : contenders) {
@@ -171,7 +172,6 @@ struct Place {
 struct Setting {
     const Options& options;
     const GeneratedStore& store;
-    int jobs;  // N
 };
 
 // The Thunderbird profile of a run into one, in the output directory: the
@@ -293,7 +293,11 @@ void MeasurePlace(const Setting& setting, Place& place) {
     std::printf("\n%s: %s (load average %s)\n", place.title.c_str(), place.store.c_str(),
                 LoadAverage().c_str());
     std::fflush(stdout);
-    place.contenders = ContendersFor(setting.jobs);
+    fs::create_directories(place.output);
+    place.n = setting.options.jobs > 0 ? setting.options.jobs : qb::DefaultJobs(place.output);
+    std::printf("N = %d jobs (%s)\n", place.n,
+                setting.options.jobs > 0 ? "--jobs" : "the tool's default for this file system");
+    place.contenders = ContendersFor(place.n);
     // A first run of each program, not counted, brings the store into the
     // page cache and the programs into memory.
     RunOnce(setting, place, place.contenders[0]);
@@ -397,10 +401,10 @@ private:
     bool allMet_ = true;
 };
 
-bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB) {
+bool CheckTargets(const Place& place, double rssLimitMiB) {
     std::printf("\n%s, targets:\n", place.title.c_str());
     Targets targets;
-    const int n = setting.jobs;
+    const int n = place.n;
     targets.AtMostTimes(place.Find(Program::Eml, 1), place.Find(Program::Baseline, 1), kOneJobRatioTarget);
     for (int jobs : OneAndN(n)) {
         for (Program format : {Program::Mbox, Program::Maildir}) {
@@ -477,7 +481,7 @@ int Bench(const Options& options) {
         storeDirectory += "-a" + std::to_string(static_cast<int>(options.shape.attachmentShare * 1000));
     }
     const GeneratedStore store = StoreFor(options, storeDirectory);
-    const Setting setting{options, store, options.jobs > 0 ? options.jobs : qb::DefaultJobs()};
+    const Setting setting{options, store};
 
     std::printf(
         "Store %s: %lld messages in %d mailboxes, %.1f MiB of messages, %.1f MiB of attachments, "
@@ -486,10 +490,10 @@ int Bench(const Options& options) {
         static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
         static_cast<double>(store.largestMessage) / kMiB);
     std::printf(
-        "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %d); "
-        "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
-        "%.1f MiB\n",
-        std::thread::hardware_concurrency(), setting.jobs, qb::kMostDefaultJobs, options.rounds,
+        "Processors online (nproc): %u; N jobs: the tool's default, the processors, at most %d on a disk and "
+        "%d on tmpfs; %d rounds of each, alternating, %d ms settling before each run; RSS floor of this "
+        "process %.1f MiB\n",
+        std::thread::hardware_concurrency(), qb::kMostDiskJobs, qb::kMostMemoryJobs, options.rounds,
         options.settleMs, OwnPeakRssMiB());
 
     std::vector<Place> places;
@@ -523,7 +527,7 @@ int Bench(const Options& options) {
         "+ %.0f MiB = %.1f MiB\n",
         rowsMiB, static_cast<double>(store.largestMessage) / kMiB, kRssAllowanceMiB, rssLimit);
     bool allMet = true;
-    for (const Place& place : places) allMet = CheckTargets(setting, place, rssLimit) && allMet;
+    for (const Place& place : places) allMet = CheckTargets(place, rssLimit) && allMet;
     std::printf("\nquillbridge-bench took %.1f min\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60);
     return allMet ? 0 : 1;

@@ -74,7 +74,8 @@ CLI::Validator FormatName() {
 }  // namespace
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
-    options.output = FileOutput{FileFormat::Eml, DefaultJobs()};
+    // The default depends on where the files go (DefaultJobs).
+    options.output = FileOutput{FileFormat::Eml, 0};
     // On Windows CLI11 would take "/x" for an option; here it is a path.
     app.allow_windows_style_options(false);
     app.add_option("--format", options.output.format,
@@ -85,7 +86,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         ->option_text("FORMAT");
     app.add_option("-j,--jobs", options.output.jobs,
                    "threads that write messages side by side (default: the processors, at most " +
-                       std::to_string(kMostDefaultJobs) + "; 1 writes each message before the next is read)")
+                       std::to_string(kMostDiskJobs) + ", at most " + std::to_string(kMostMemoryJobs) +
+                       " on tmpfs; 1 writes each message before the next is read)")
         ->check(WholeNumber("jobs", 1, 64))
         ->option_text("N");
     app.add_flag("--list", options.list,

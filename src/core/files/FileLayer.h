@@ -40,6 +40,10 @@ bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
 // absolute; nothing when it names nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
+// Whether the folder at `path` (or, while it is not made yet, the nearest
+// folder above it) lies on a file system in memory (tmpfs, ramfs); false
+// where that cannot be told (Windows).
+bool LiesInMemory(const std::string& path);
 // The path made absolute for people to read: resolved as far as it exists,
 // the levels that do not exist yet after that, no separator at its end.
 std::string AbsolutePath(const std::string& path);

@@ -8,6 +8,9 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +45,27 @@ bool FileExists(const std::string& path) {
 }
 
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool LiesInMemory(const std::string& path) {
+#ifdef __linux__
+    constexpr unsigned long kTmpfsMagic = 0x01021994;
+    constexpr unsigned long kRamfsMagic = 0x858458f6;
+    std::string folder = AbsolutePath(path);
+    for (;;) {
+        struct statfs info {};
+        if (::statfs(folder.c_str(), &info) == 0) {
+            const auto type = static_cast<unsigned long>(info.f_type);
+            return type == kTmpfsMagic || type == kRamfsMagic;
+        }
+        const std::size_t separator = folder.find_last_of('/');
+        if (separator == std::string::npos || folder == "/") return false;
+        folder = separator == 0 ? "/" : folder.substr(0, separator);
+    }
+#else
+    (void)path;
+    return false;
+#endif
+}
 
 bool RemoveDirectoryLevel(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 

@@ -96,6 +96,8 @@ bool CreateDirectoryLevel(const std::string& path) {
     return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
 }
 
+bool LiesInMemory(const std::string&) { return false; }
+
 bool RemoveDirectoryLevel(const std::string& path) {
     const auto wide = WidePath(AsFolder(path));
     return wide && RemoveDirectoryW(wide->c_str()) != 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "output/EmlFormat.h"
 #include "output/FileDestination.h"
@@ -24,8 +25,9 @@ const char* FileFormatName(FileFormat format) {
     return "eml";
 }
 
-int DefaultJobs() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostDefaultJobs);
+int DefaultJobs(const std::string& outputDirectory) {
+    const int most = LiesInMemory(outputDirectory) ? kMostMemoryJobs : kMostDiskJobs;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
 }
 
 std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox) {
@@ -34,9 +36,11 @@ std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string
     return {{WrittenEntry::Kind::Folder, mailbox, mailbox}};
 }
 
-std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
+std::unique_ptr<Destination> MakeFileDestination(const FileOutput& wanted, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files,
                                                  const MailboxStyle& style) {
+    FileOutput output = wanted;
+    if (output.jobs <= 0) output.jobs = DefaultJobs(outputDirectory);
     if (output.jobs > 1) files.ShareReads(true);
     FormatFiles formatFiles(outputDirectory, store, files, output.exact);
     std::unique_ptr<OutputFormat> format;

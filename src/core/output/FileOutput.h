@@ -27,7 +27,7 @@ const char* FileFormatName(FileFormat format);
 // (1: on the run's own thread).
 struct FileOutput {
     FileFormat format = FileFormat::Eml;
-    int jobs = 1;
+    int jobs = 1;  // 0: DefaultJobs of the output directory
     // The output holds exactly what the run counted, as the console tool
     // promises (the window leaves files as it has always left them): a
     // message file that could not be written whole is removed, and a
@@ -38,12 +38,15 @@ struct FileOutput {
 };
 
 // The worker threads a run into files writes with unless it is told
-// otherwise: the processors, at most kMostDefaultJobs, which measures
-// fastest on this project's machines on a disk and on tmpfs alike (within 5
-// % of the best; docs/performance.md). More writers than that only wait for
-// one another and for the one reading thread.
-inline constexpr int kMostDefaultJobs = 8;
-int DefaultJobs();
+// otherwise: the processors, at most kMostDiskJobs on a disk and at most
+// kMostMemoryJobs on a file system in memory (tmpfs), which measure fastest
+// there (within 5 % of the best; docs/performance.md). On a disk a writer
+// waits for the disk, and more of them keep it busy; in memory a write is
+// the processor's own work, and beyond four writers they wait for one
+// another.
+inline constexpr int kMostDiskJobs = 8;
+inline constexpr int kMostMemoryJobs = 4;
+int DefaultJobs(const std::string& outputDirectory);
 
 // What a mailbox's messages are written to in `format`, below the output
 // directory, for the record of the conversion: its folder (.eml, Maildir)
@@ -52,8 +55,8 @@ std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string
 
 // The destination of `output` under `outputDirectory` (which ends with the
 // directory separator), for messages of `store`; mbox and Maildir in `style`.
-// With more than one job the reads of `files` are shared, for workers that
-// read one attachment at once.
+// Jobs 0 are DefaultJobs(outputDirectory). With more than one job the reads
+// of `files` are shared, for workers that read one attachment at once.
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files,
                                                  const MailboxStyle& style = {});
