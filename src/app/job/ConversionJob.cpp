@@ -169,7 +169,8 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
             RunPlan(plan);
         }
     }
-    if (!request_.destination.empty() && !IsImapUrl(request_.destination)) {
+    if (!request_.list && !thunderbird_ && !request_.destination.empty() &&
+        !IsImapUrl(request_.destination)) {
         report_.destination = AbsolutePath(request_.destination);
     }
     report_.ended = std::chrono::system_clock::now();
@@ -178,7 +179,8 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
 void ConversionJob::Refuse(const std::vector<Plan>& plans) {
     refused_ = true;
     for (const Plan& plan : plans) {
-        report_.runs.push_back({plan.store.path, plan.destination, {}});
+        report_.runs.push_back(
+            {plan.survey ? plan.survey->identity.path : plan.store.path, plan.destination, {}});
         StoreRun& run = report_.runs.back();
         if (plan.refusal.empty()) {
             run.account.End(RunAccount::Ending::Refused,
