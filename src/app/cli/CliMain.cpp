@@ -11,6 +11,7 @@
 #include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "common/ErrorText.h"
+#include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
@@ -104,6 +105,9 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.output = options.output;
     request.overwrite = options.overwrite;
     request.reportPath = options.reportPath;
+    request.formatChosen = options.formatGiven;
+    if (options.verify) request.verify = VerifyMode::AfterRun;
+    if (options.verifyOnly) request.verify = VerifyMode::Only;
     request.upload = options.upload;
     request.pause = std::chrono::milliseconds(options.pauseMs);
     return request;
@@ -123,7 +127,7 @@ public:
         InstallStopSignals();
         job_.Run(StopSignalled);
         RestoreStopSignals();
-        if (!job_.Refused() && !options_.list) Summarise();
+        if (!job_.Refused() && !options_.list && !options_.verifyOnly) Summarise();
         int status = Status();
         job_.Report().exitStatus = status;
         if (!options_.reportPath.empty()) {
@@ -139,10 +143,18 @@ public:
 private:
     int Status() const {
         if (job_.Refused()) return kExitUsage;
+        if (Damaged()) return kExitDamaged;
         // A stop asked for once every message was written stopped nothing.
         if (job_.Stopped()) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
         return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
+    }
+
+    bool Damaged() const {
+        for (const StoreRun& run : job_.Report().runs) {
+            if (run.verification && run.verification->Damaged()) return true;
+        }
+        return false;
     }
 
     void Summarise() {
@@ -193,6 +205,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (options.listProfiles) {
         out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
         return kExitClean;
+    }
+    options.formatGiven = app.count("--format") > 0;
+    if (options.verifyOnly && !IsImapUrl(options.destination) &&
+        !IsThunderbirdDestination(options.destination) && !DirectoryExists(options.destination)) {
+        err << "quillbridge-cli: there is nothing to verify: no folder " << Quoted(options.destination)
+            << ".\n";
+        return kExitUsage;
     }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;

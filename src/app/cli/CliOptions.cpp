@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOptions.h"
 
-#include <algorithm>
 #include <map>
-#include <thread>
 
 #include "files/PathNames.h"
 #include "job/ThunderbirdChoice.h"
+#include "job/WriterJobs.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -93,6 +92,15 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.add_flag("--list", options.list,
                  "show the store's mailboxes (messages, their size, messages with attachments, attachments "
                  "missing from the store), or every store of a folder of identities, and write nothing");
+    CLI::Option* verify = app.add_flag(
+        "--verify", options.verify,
+        "after the run, read every message written back from the destination and compare it with the "
+        "store's, byte for byte (SHA-256): one line for each message missing, different, truncated or "
+        "duplicated, and \"Verified N of M messages\"");
+    app.add_flag("--verify-only", options.verifyOnly,
+                 "write nothing: compare a destination written before with the store in the same way "
+                 "(its format is told by what it holds, unless --format is given)")
+        ->excludes(verify);
     app.add_flag("--list-profiles", options.listProfiles,
                  "show the Thunderbird profiles found, the one \"thunderbird\" writes into marked, and write "
                  "nothing (no STORE_DIR)");
@@ -167,6 +175,7 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "  1    some messages could not be read (the error lines name them)\n"
         "  2    a usage error, or a store or DESTINATION refused: nothing was written\n"
         "  3    the run was ended by an error (the database, writing a file, the server)\n"
+        "  4    a message verified is missing, differs or is there twice\n"
         "  130  stopped by Ctrl-C or a signal: the same command again finishes the job\n"
         "\n"
         "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
@@ -184,6 +193,9 @@ void CheckOptions(const CLI::App& app, const CliOptions& options) {
     if (options.list && app.count("DESTINATION") > 0) {
         throw CLI::ValidationError("--list writes nothing, so it takes no DESTINATION: leave out \"" +
                                    options.destination + "\", or leave out --list to convert the store");
+    }
+    if (options.list && (options.verify || options.verifyOnly)) {
+        throw CLI::ValidationError("--list writes nothing and reads no destination: it cannot be verified");
     }
     if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
         throw CLI::ValidationError(

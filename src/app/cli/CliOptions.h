@@ -21,6 +21,9 @@ struct CliOptions {
     bool listProfiles = false;
     bool allIdentities = false;
     bool overwrite = false;
+    bool verify = false;
+    bool verifyOnly = false;
+    bool formatGiven = false;  // --format was given
     std::string reportPath;
     UploadSettings upload;
 };

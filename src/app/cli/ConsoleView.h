@@ -40,6 +40,9 @@ public:
     void ShowFailure(const std::string& text) override;
     void ShowRefusal(const std::string& text) override;
     void ShowNote(const std::string& text) override;
+    // A line for each message not found intact, then "Verified N of M
+    // messages"; shown also with the progress display off.
+    void ShowVerification(const Verification& verification) override;
     // Lines of text on `err` (the summary table), the progress display
     // cleared first.
     void ShowBlock(const std::string& text);

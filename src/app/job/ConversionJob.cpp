@@ -14,6 +14,9 @@
 #include "output/FileConversion.h"
 #include "output/ListingDestination.h"
 #include "run/ConvertStore.h"
+#include "verify/ExpectedMessages.h"
+#include "verify/FileVerification.h"
+#include "verify/Verify.h"
 
 namespace qb {
 namespace {
@@ -102,6 +105,7 @@ ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state,
                          ? "thunderbird"
                          : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
+    report_.verifyOnly = request_.verify == VerifyMode::Only;
     // A person is told which file failed and why, not "Stream write error".
     files_.WordFailures(FailureWords::Named);
     if (!request_.list && IsThunderbirdDestination(request_.destination)) {
@@ -139,8 +143,10 @@ ConversionJob::Plan ConversionJob::PlanOf(const FoundStore& store) const {
         plan.refusal = *failure;
         return plan;
     }
-    plan.intoFolder =
-        !request_.list && !thunderbird_ && !plan.destination.empty() && !IsImapUrl(plan.destination);
+    // A verification alone writes nothing, so its folder is looked at as it
+    // stands.
+    plan.intoFolder = !request_.list && request_.verify != VerifyMode::Only && !thunderbird_ &&
+                      !plan.destination.empty() && !IsImapUrl(plan.destination);
     if (!plan.intoFolder) return plan;
     plan.review =
         ReviewDestination(plan.destination, plan.survey->identity, files_, ReportNameIn(plan.destination));
@@ -180,7 +186,7 @@ void ConversionJob::Refuse(const std::vector<Plan>& plans) {
     refused_ = true;
     for (const Plan& plan : plans) {
         report_.runs.push_back(
-            {plan.survey ? plan.survey->identity.path : plan.store.path, plan.destination, {}});
+            {plan.survey ? plan.survey->identity.path : plan.store.path, plan.destination, {}, {}});
         StoreRun& run = report_.runs.back();
         if (plan.refusal.empty()) {
             run.account.End(RunAccount::Ending::Refused,
@@ -194,12 +200,18 @@ void ConversionJob::Refuse(const std::vector<Plan>& plans) {
 
 void ConversionJob::RunPlan(const Plan& plan) {
     const std::string& destination = plan.destination;
-    report_.runs.push_back({plan.survey ? plan.survey->identity.path : plan.store.path, destination, {}});
+    report_.runs.push_back({plan.survey ? plan.survey->identity.path : plan.store.path, destination, {}, {}});
     StoreRun& run = report_.runs.back();
     if (plan.survey) {
         for (const StoreSurvey::Mailbox& mailbox : plan.survey->mailboxes) {
             run.account.Expect(mailbox.name, mailbox.messages);
         }
+    }
+    if (auto refusal = VerifyRefusal(destination)) {
+        run.account.End(RunAccount::Ending::Failed, *refusal);
+        view_.ShowFailure(*refusal);
+        view_.StoreEnded(run);
+        return;
     }
     if (plan.intoFolder) {
         if (!CreateDirectoryPath(destination)) {
@@ -222,44 +234,106 @@ void ConversionJob::RunPlan(const Plan& plan) {
                            "mailboxes and leaves everything else as it is.");
         }
     }
-    Convert(plan, run.account);
+    Convert(plan, run);
     if (run.account.HowItEnded() == RunAccount::Ending::Stopped) stopped_ = true;
     view_.StoreEnded(run);
 }
 
-void ConversionJob::Convert(const Plan& plan, RunAccount& account) {
+FileFormat ConversionJob::FormatOf(const std::string& destination) const {
+    if (request_.verify == VerifyMode::Only && !request_.formatChosen) {
+        if (const auto found = FileFormatFound(destination, files_)) return *found;
+    }
+    return request_.output.format;
+}
+
+int ConversionJob::JobsFor(const std::string& destination) const {
+    return request_.output.jobs > 0 ? request_.output.jobs : DefaultJobs(destination);
+}
+
+void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
+    const std::string& destination = plan.destination;
     // The store's links are followed once, here, for the whole run.
     const StoreLayout store(plan.store.path);
     StoreComponents components;
     RunOptions run;
     run.pause = request_.pause;
-    run.account = &account;
+    run.account = &storeRun.account;
     // A stop that comes once every message is written stops nothing.
     run.noticeLateStop = false;
+    ExpectedMessages expected;
+    if (request_.verify != VerifyMode::Off) run.expected = &expected;
     if (auto failure = ErrorTextOf([&] {
             if (request_.list) {
                 ListingDestination listing{store, files_};
                 ConvertStore(store, listing, view_, components, state_, files_, run);
-            } else if (IsImapUrl(plan.destination)) {
-                UploadToImap(store, plan.destination, request_.upload, view_, components, state_, files_, run,
+            } else if (request_.verify == VerifyMode::Only) {
+                // The store's messages as the destination would give them
+                // back, prepared and hashed; nothing is written.
+                const ReadBack form =
+                    IsImapUrl(destination) ? ReadBack::AsPrepared : ReadBackOf(FormatOf(destination));
+                if (!request_.formatChosen) report_.format = FileFormatName(FormatOf(destination));
+                const auto digests = MakeDigestDestination(form, store, files_, JobsFor(destination));
+                ConvertStore(store, *digests, view_, components, state_, files_, run);
+            } else if (IsImapUrl(destination)) {
+                UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
             } else if (thunderbird_) {
                 ConvertIntoThunderbird(store, plan.store, components, run);
             } else {
                 FileOutput output = request_.output;
                 output.exact = true;
+                output.digests = request_.verify == VerifyMode::AfterRun;
                 if (!plan.survey) {
-                    return ConvertStore(store, plan.destination, view_, components, state_, output, files_,
-                                        run);
+                    return ConvertStore(store, destination, view_, components, state_, output, files_, run);
                 }
                 const FileRecord record{plan.review.record, plan.survey->identity};
-                ConvertStore(store, plan.destination, view_, components, state_, output, files_, run,
-                             &record);
+                ConvertStore(store, destination, view_, components, state_, output, files_, run, &record);
             }
         })) {
-        account.End(RunAccount::Ending::Failed, *failure);
+        storeRun.account.End(RunAccount::Ending::Failed, *failure);
         view_.ShowFailure(*failure);
+        return;
     }
+    if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
+}
+
+std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination) const {
+    // Each kind of destination has its reader: an IMAP account's and
+    // Thunderbird's profile's (whose copy of a message is ThunderbirdCopy)
+    // come in here.
+    if (IsImapUrl(destination) || thunderbird_) return nullptr;
+    return MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
+                          JobsFor(destination));
+}
+
+std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& destination) const {
+    // A run asked to verify what it writes still writes into a kind that
+    // cannot be read back, and says that it did not verify.
+    if (request_.verify != VerifyMode::Only) return std::nullopt;
+    if (!ReaderOf(destination))
+        return "This version cannot verify " + Quoted(destination) +
+               ": it verifies folders of .eml, mbox or Maildir files";
+    if (request_.verify == VerifyMode::Only && !DirectoryExists(destination)) {
+        return "There is nothing to verify: no folder " + Quoted(destination);
+    }
+    return std::nullopt;
+}
+
+void ConversionJob::Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run) {
+    const RunAccount::Ending ending = run.account.HowItEnded();
+    if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
+    // Without the whole store's digests a check would miss what is not there.
+    if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
+        return view_.ShowNotice("Not verified: the store could not be read to its end");
+    }
+    const std::unique_ptr<DestinationReader> reader = ReaderOf(destination);
+    if (!reader)
+        return view_.ShowNotice("Not verified: this version cannot read back " + Quoted(destination));
+    if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
+        view_.ShowFailure("The verification could not read the destination: " + *failure);
+        return;
+    }
+    view_.ShowVerification(*run.verification);
 }
 
 void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,

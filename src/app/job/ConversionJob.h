@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,21 @@
 #include "output/ThunderbirdTarget.h"
 #include "run/ConvertStore.h"
 #include "run/RunState.h"
+#include "verify/DestinationReader.h"
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
+class StoreLayout;
+
+// Whether the messages are read back from the destination and compared with
+// the store's.
+enum class VerifyMode {
+    Off,
+    AfterRun,  // each message the run counted as written (--verify)
+    Only,      // a destination written before, against the whole store; nothing written (--verify-only)
+};
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
@@ -35,6 +47,10 @@ struct JobRequest {
     // write, or another store's conversion: the store's mailboxes are
     // replaced there, everything else stays.
     bool overwrite = false;
+    // With VerifyMode::Only: false lets what the destination holds tell its
+    // file format, in place of `output.format`.
+    bool formatChosen = true;
+    VerifyMode verify = VerifyMode::Off;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
     // The report the caller writes, which may lie in a destination folder
@@ -70,6 +86,7 @@ public:
 
     const JobRequest& Request() const noexcept { return request_; }
     RunReport& Report() noexcept { return report_; }
+    const RunReport& Report() const noexcept { return report_; }
     // Written messages and messages in the stores, over every store run.
     std::int32_t Written() const;
     std::int32_t Total() const;
@@ -91,9 +108,21 @@ private:
     std::vector<std::string> ReportNameIn(const std::string& folder) const;
     void Refuse(const std::vector<Plan>& plans);
     void RunPlan(const Plan& plan);
-    void Convert(const Plan& plan, RunAccount& account);
+    void Convert(const Plan& plan, StoreRun& run);
     void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
                                 StoreComponents& components, const RunOptions& run);
+    // Reads the destination back and compares it with `expected`, unless the
+    // run's ending leaves nothing to hold it against.
+    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    FileFormat FormatOf(const std::string& destination) const;
+    // The writers and readers for `destination`: as asked, else the default
+    // for its file system.
+    int JobsFor(const std::string& destination) const;
+    // The reader of what `destination` holds; null for a kind that cannot
+    // be read back.
+    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Why a verification alone cannot be made of `destination`.
+    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;

@@ -53,10 +53,24 @@ std::string MailboxDestination(const RunReport& report, const StoreRun& run, con
     if (IsImapUrl(run.destination)) return ImapUrlWithFolder(run.destination, mailbox);
     for (const FileFormat format : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
         if (report.format != FileFormatName(format)) continue;
-        std::string path = FileFormatEntries(format, mailbox).front().path;
-        return WithTrailingSeparator(run.destination) + path;
+        return WithTrailingSeparator(run.destination) + FileFormatEntries(format, mailbox).front().path;
     }
     return "";
+}
+
+// What reading the mailbox back found: its messages found intact and each
+// one that was not, by its number.
+void AddVerification(json& result, const MailboxVerification* verified) {
+    json failures = json::array();
+    if (verified) {
+        for (const MessageProblem& problem : verified->problems) {
+            failures.push_back({{"message", problem.number},
+                                {"subject", AsUtf8(problem.subject)},
+                                {"problem", ProblemName(problem.kind)}});
+        }
+    }
+    result["verified"] = verified ? verified->intact : 0;
+    result["verificationFailures"] = failures;
 }
 
 json MailboxJson(const RunReport& report, const StoreRun& run, const RunAccount::Mailbox& mailbox) {
@@ -71,10 +85,13 @@ json MailboxJson(const RunReport& report, const StoreRun& run, const RunAccount:
                    {"withAttachments", mailbox.withAttachments},
                    {"unreadable", Messages(mailbox.unreadable)},
                    {"missingAttachments", missing}};
+    // A verification alone wrote nothing.
+    if (report.verifyOnly) result.erase("written");
     if (!mailbox.refused.empty()) result["refused"] = Messages(mailbox.refused);
     if (!mailbox.skipped.empty()) result["skipped"] = AsUtf8(mailbox.skipped);
     const std::string destination = MailboxDestination(report, run, mailbox.name);
     if (!destination.empty() && mailbox.skipped.empty()) result["destination"] = AsUtf8(destination);
+    if (run.verification) AddVerification(result, run.verification->Of(mailbox.name));
     return result;
 }
 
@@ -93,7 +110,12 @@ json StoreRunJson(const RunReport& report, const StoreRun& run) {
                   {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
                   {"mailboxes", mailboxes},
                   {"unsafeMailboxNames", unsafe}};
+    if (report.verifyOnly) store.erase("written");
     if (run.replacedEarlier) store["replacedEarlierConversion"] = true;
+    if (run.verification) {
+        store["verification"] = {{"messages", run.verification->Expected()},
+                                 {"verified", run.verification->Intact()}};
+    }
     return store;
 }
 
@@ -121,9 +143,10 @@ std::string ReportJson(const RunReport& report) {
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
-    const json document = {{"tool", "quillbridge-cli"},
+    const json document = {{"tool", report.tool},
                            {"version", report.version},
                            {"format", report.format},
+                           {"verifyOnly", report.verifyOnly},
                            {"destination", AsUtf8(report.destination)},
                            {"started", UtcTimestamp(report.started)},
                            {"ended", UtcTimestamp(report.ended)},

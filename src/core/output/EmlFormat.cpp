@@ -20,6 +20,7 @@ void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     files_.WriteMessageFile(path, path + ".writing", false, stored, [&](OutputFile& file) {
         if (!prepared.Content().empty()) file.WriteAll(prepared.Content());
     });
+    if (files_.TakesDigests()) stored.digest = DigestOf(prepared.Content());
 }
 
 }  // namespace qb

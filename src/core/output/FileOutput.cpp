@@ -42,7 +42,7 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& wanted, const
     FileOutput output = wanted;
     if (output.jobs <= 0) output.jobs = DefaultJobs(outputDirectory);
     if (output.jobs > 1) files.ShareReads(true);
-    FormatFiles formatFiles(outputDirectory, store, files, output.exact);
+    FormatFiles formatFiles(outputDirectory, store, files, output.exact, output.digests);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml:
@@ -57,9 +57,13 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& wanted, const
     }
     // An mbox is one stream per mailbox, appended in order: beyond two
     // workers, handing messages over costs more than preparing them side by
-    // side saves (measured with the benchmark on 8 processors).
-    constexpr int kMostMboxJobs = 2;
-    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, kMostMboxJobs) : output.jobs;
+    // side saves (measured with the benchmark on 8 processors). Hashing each
+    // message for verification makes a worker's part heavier, and a third
+    // worker pays off (the bench's store with --verify, medians of 5: 2.99 s
+    // with two, 2.54 s with three, 2.48 s with four), where a fourth would
+    // hold too much (peak RSS 57, 84 and 95 MiB, against the bench's 89.8).
+    const int mostMboxJobs = output.digests ? 3 : 2;
+    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, mostMboxJobs) : output.jobs;
     // Workers must not replace a file counted earlier in the run before
     // their turn; nor may a write that fails replace it when the output is
     // to be exact.

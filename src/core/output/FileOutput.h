@@ -35,6 +35,9 @@ struct FileOutput {
     // first comes to the mailbox, so that no message of an earlier run stays
     // beside this run's (in a Maildir also those a mail reader renamed).
     bool exact = false;
+    // Each message's digest taken as it is written, for verification
+    // (Delivery::digest).
+    bool digests = false;
 };
 
 // The worker threads a run into files writes with unless it is told

@@ -6,8 +6,13 @@
 
 namespace qb {
 
-FormatFiles::FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool exact)
-    : outputDirectory_(std::move(outputDirectory)), store_(std::move(store)), files_(files), exact_(exact) {}
+FormatFiles::FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool exact,
+                         bool takeDigests)
+    : outputDirectory_(std::move(outputDirectory)),
+      store_(std::move(store)),
+      files_(files),
+      exact_(exact),
+      takeDigests_(takeDigests) {}
 
 PreparedMessage FormatFiles::Prepare(const OutgoingMessage& message, StoredMessage& stored) const {
     PreparedMessage prepared(message.text.view(), store_, files_);

@@ -18,12 +18,16 @@ class FileSystem;
 class FormatFiles {
 public:
     // `outputDirectory` ends with the directory separator. `exact`: see
-    // FileOutput::exact.
-    FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool exact = false);
+    // FileOutput::exact. With `takeDigests` the formats put the digest of
+    // each message into its StoredMessage, as a reader of the format gets the
+    // message back.
+    FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool exact = false,
+                bool takeDigests = false);
 
     const std::string& OutputDirectory() const noexcept { return outputDirectory_; }
     FileSystem& Files() const noexcept { return files_; }
     bool Exact() const noexcept { return exact_; }
+    bool TakesDigests() const noexcept { return takeDigests_; }
 
     // The message prepared; what it holds of attachments goes into `stored`.
     PreparedMessage Prepare(const OutgoingMessage& message, StoredMessage& stored) const;
@@ -51,6 +55,7 @@ private:
     const StoreLayout store_;
     FileSystem& files_;
     const bool exact_;
+    const bool takeDigests_;
 };
 
 }  // namespace qb

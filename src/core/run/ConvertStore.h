@@ -11,6 +11,7 @@
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
 class StoreLayout;
 
@@ -27,6 +28,9 @@ struct RunOptions {
     // Whether a stop asked for after the last row still shows the stop
     // notice, as the window does; a run that wrote everything is complete.
     bool noticeLateStop = true;
+    // Given the number, subject and digest of every message counted as
+    // written whose delivery carries a digest, when given.
+    ExpectedMessages* expected = nullptr;
 };
 
 // The conversion run: every message of the store laid out in `store` into
