@@ -100,7 +100,7 @@ TEST(DestinationChoiceTest, WhatIsMissingIsSaidInWordsThatSayWhatToDo) {
     EXPECT_EQ(ChoiceProblem(folder, false), std::nullopt);
 }
 
-TEST(WindowSecretsTest, OnlyThePasswordTypedIsSentNeverOneFromTheEnvironmentOrATerminal) {
+TEST(WindowSecretsTest, OnlyThePasswordTypedIsSentNeverOneFromEnvironmentOrTerminal) {
     const SecretSources sources = WindowSecrets("typed secret");
     EXPECT_EQ(sources.typed(), "typed secret");
     EXPECT_EQ(sources.environment("QUILLBRIDGE_IMAP_PASSWORD"), std::nullopt);
