@@ -37,7 +37,7 @@ AssistantWindow::AssistantWindow(AssistantSettings settings, QWidget* parent)
       stepNumber_(new QLabel(this)),
       stack_(new QStackedWidget(this)),
       storePage_(new StorePage(settings_.places, settings_.pickers, stack_)),
-      destinationPage_(new DestinationPage(settings_.profiles, settings_.pickers, stack_)),
+      destinationPage_(new DestinationPage(settings_.profiles, settings_.folder, settings_.pickers, stack_)),
       progressPage_(new ProgressPage(stack_)),
       resultPage_(new ResultPage(settings_.pickers, stack_)),
       back_(BottomButton(tr("Back"), this)),
