@@ -29,11 +29,10 @@
 #include "assistant/ResultPage.h"
 #include "assistant/StorePage.h"
 #include "files/FileSystem.h"
-#include "files/StoreLayout.h"
-#include "output/FileConversion.h"
+#include "job/ConversionJob.h"
+#include "output/ConversionRecord.h"
 #include "run/RunState.h"
-#include "store/StoreComponents.h"
-#include "support/RecordingView.h"
+#include "support/RecordingJobView.h"
 #include "support/StoreBuilder.h"
 
 namespace qb::test {
@@ -53,18 +52,29 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
     return files;
 }
 
-// What the console tool's file run writes for the store in `format`.
+// What the console tool's job writes for the store in `format` into `out`,
+// its record of the conversion included.
 std::map<std::string, std::string> ConsoleToolTree(const std::string& store, FileFormat format,
                                                    const std::string& out) {
-    RecordingView view;
-    StoreComponents components;
+    JobRequest request;
+    request.stores = {FoundStore{store, ""}};
+    request.destination = out;
+    request.output = FileOutput{format, 1};
+    RecordingJobView view;
     RunState state;
     FileSystem files;
-    RunOptions options;
-    options.pause = std::chrono::milliseconds(0);
-    MakeDirectory(out);
-    ConvertStore(StoreLayout(store), out, view, components, state, FileOutput{format, 1}, files, options);
+    ConversionJob job(request, view, state, files);
+    job.Run([] { return false; });
+    EXPECT_THAT(view.run.calls, Not(testing::Contains(testing::StartsWith("ShowRefusal"))));
     return Tree(out);
+}
+
+// The files of messages below `folder`: not the record of what was written.
+std::size_t MessageFiles(const std::string& folder) {
+    std::size_t files = 0;
+    for (const auto& [path, bytes] : Tree(folder))
+        files += bytes == "<folder>" || path == ConversionRecord::kFileName ? 0 : 1;
+    return files;
 }
 
 class AssistantRunTest : public AssistantFixture {
@@ -133,7 +143,7 @@ TEST_F(AssistantRunTest, TheFourStepsArePictured) {
     Screenshot("assistant-offscreen-4-done.png");
 }
 
-TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
+TEST_F(AssistantRunTest, StopEndsAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
     // Found first, and so chosen.
     const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 150);
     Open(std::chrono::milliseconds(20));
@@ -149,8 +159,7 @@ TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWritten
     EXPECT_FALSE(window->stopButton()->isEnabled());
     ASSERT_TRUE(WaitForResult());
     EXPECT_EQ(Heading(), "Stopped");
-    std::size_t files = 0;
-    for (const auto& [path, bytes] : Tree(out)) files += bytes == "<folder>" ? 0 : 1;
+    const std::size_t files = MessageFiles(out);
     EXPECT_GT(files, 0u);
     EXPECT_LT(files, 150u);
     EXPECT_THAT(Result(), HasSubstr("Stopped: " + std::to_string(files) + " of 150 messages were written"));
@@ -192,7 +201,7 @@ TEST_F(AssistantRunTest, AFolderThatIsNoStoreSaysWhyInPlainWordsAndNextStaysOff)
         {home / "Not there", "There is no folder"},
         {home / "Empty", "holds no IncrediMail mail: there is no Containers.db in it"},
         {home / "Damaged", "is damaged or is not IncrediMail's"},
-        {home / "Nothing in it", "is damaged or is not IncrediMail's"},
+        {home / "Nothing in it", "holds no IncrediMail mail: its Containers.db is empty (0 bytes"},
         {"", "Name the folder that holds your IncrediMail mail"},
     };
     Open();

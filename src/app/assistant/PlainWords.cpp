@@ -41,19 +41,29 @@ constexpr const char* kCopyAgain =
 
 }  // namespace
 
-std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind) {
+std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind, bool emptyDatabase) {
     if (folder.empty()) return "Name the folder that holds your IncrediMail mail.";
     if (kind == StoreSearch::Kind::Missing)
         return "There is no folder " + Quoted(folder) +
                ". Check the name, or use Choose folder... to find it.";
-    return Quoted(folder) +
-           " holds no IncrediMail mail: there is no Containers.db in it, and no \xe2\x80\x9cMessage "
-           "Store\xe2\x80\x9d folder below it. Choose the \xe2\x80\x9cMessage Store\xe2\x80\x9d folder, or "
-           "the "
-           "\xe2\x80\x9cIM\xe2\x80\x9d folder copied from the old PC.";
+    // An older version of Quillbridge's window left an empty Containers.db
+    // in a folder named as a store; it holds nothing.
+    const std::string what = emptyDatabase ? "its Containers.db is empty (0 bytes, it can be deleted)"
+                                           : "there is no Containers.db in it";
+    return Quoted(folder) + " holds no IncrediMail mail: " + what +
+           ", and no \xe2\x80\x9cMessage Store\xe2\x80\x9d folder below it. Choose the "
+           "\xe2\x80\x9cMessage Store\xe2\x80\x9d folder, or the \xe2\x80\x9cIM\xe2\x80\x9d folder copied "
+           "from "
+           "the old PC.";
 }
 
 std::string UnreadableStoreText(const std::string& error) {
+    // The survey's own words for a file that is no SQLite database at all
+    // already say what to do; the person gets them once.
+    if (Holds(error, "not an sqlite database"))
+        return "This store's database, Containers.db, is damaged or is not IncrediMail's: it is no database "
+               "at all. " +
+               std::string(kCopyAgain);
     if (Holds(error, "not a database") || Holds(error, "malformed") || Holds(error, "no such table") ||
         Holds(error, "no such column")) {
         return "This store's database, Containers.db, is damaged or is not IncrediMail's (" +
