@@ -141,7 +141,7 @@ TEST_F(DestinationTest, ARerunAfterAStopFinishesTheConversion) {
     big.Container("1", "Inbox").Container("2", "Sent");
     for (int k = 0; k < 30; ++k) big.Message(k < 20 ? "1" : "2", "m", "Subject: " + std::to_string(k) + "\n");
     big.Build();
-    for (const std::string format : {"eml", "maildir"}) {
+    for (const std::string format : {"eml", "mbox", "maildir"}) {
         const std::string into = dir / ("stopped-" + format);
         const test::InterruptedRun run = test::RunToolInterruptedAfter(
             {"--events", "--format", format, "--pause-ms", "20", dir / "big", into}, "progress\t3/30\n");
