@@ -279,6 +279,7 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
                              secrets_);
             } else if (thunderbird_) {
                 ConvertIntoThunderbird(store, plan.store, components, run);
+                storeRun.replacedEarlier = thunderbird_->Rerun();
             } else {
                 FileOutput output = request_.output;
                 output.exact = true;
