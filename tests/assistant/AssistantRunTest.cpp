@@ -167,6 +167,54 @@ TEST_F(AssistantRunTest, StopEndsAfterTheMessagesInFlightAndWhatWasWrittenStaysC
     QTableWidget* summary = window->resultPage()->summaryTable();
     for (int row = 0; row < summary->rowCount(); ++row) written += summary->item(row, 2)->text().toInt();
     EXPECT_EQ(written, static_cast<int>(files)) << "what was written stays counted";
+    // Every mailbox with its count in the store, also the one not reached.
+    ASSERT_EQ(summary->rowCount(), 2);
+    EXPECT_EQ(summary->item(0, 1)->text(), "75");
+    EXPECT_EQ(summary->item(1, 0)->text(), "Archive");
+    EXPECT_EQ(summary->item(1, 1)->text(), "75");
+}
+
+TEST_F(AssistantRunTest, ARerunWithTheSameChoicesFinishesWhatAStopLeftAndSaysSo) {
+    const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 40);
+    const std::string out = home / "Stopped";
+    Open(std::chrono::milliseconds(20));
+    ASSERT_EQ(window->storePage()->folderField()->text().toStdString(), big);
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->progressPage()->progressBar()->value() >= 3; }, 20000));
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForResult());
+    ASSERT_EQ(Heading(), "Stopped");
+    window.reset();
+
+    // The same choices again, as the last step said.
+    Open(std::chrono::milliseconds(1));
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Done");
+    EXPECT_THAT(Result(), HasSubstr("40 of 40 messages were written into " + out +
+                                    ". They take the place of the earlier conversion of this store there."));
+    EXPECT_EQ(MessageFiles(out), 40u);
+}
+
+TEST_F(AssistantRunTest, AnOccupiedFolderIsRefusedInPlainWordsAndLeftAsItWas) {
+    const std::string out = home / "Mail";
+    MakeDirectory(out);
+    WriteFile(out + "/notes.txt", "mine");
+    const auto before = Tree(out);
+    Open();
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Something went wrong");
+    EXPECT_THAT(Result(), HasSubstr("0 of 12 messages were written"));
+    EXPECT_THAT(Problem(), HasSubstr("already holds files or folders that Quillbridge did not write: "
+                                     "\"notes.txt\""));
+    EXPECT_THAT(Problem(), HasSubstr("Choose an empty folder"));
+    EXPECT_THAT(Problem(), Not(HasSubstr("--overwrite"))) << "the window has no such option";
+    EXPECT_EQ(Tree(out), before);
 }
 
 TEST_F(AssistantRunTest, TheWindowAnswersWhileTheRunGoes) {

@@ -120,8 +120,9 @@ TEST_F(ThunderbirdCliTest, ACopyOfTheStoreReplacesItsFolderAndAnotherStoreGetsIt
     ASSERT_EQ(Cli({"-q", storeDir, "thunderbird"}).status, 0);
     std::filesystem::copy(test::NativePath(storeDir), test::NativePath(dir / "copy"),
                           std::filesystem::copy_options::recursive);
-    const CliResult copied = Cli({"-q", dir / "copy", "thunderbird"});
+    const CliResult copied = Cli({"-q", "--report", dir / "report.json", dir / "copy", "thunderbird"});
     EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_THAT(test::ReadFile(dir / "report.json"), HasSubstr("\"replacedEarlierConversion\": true"));
     EXPECT_THAT(copied.err,
                 HasSubstr("folder \"IncrediMail\", in place of the earlier conversion of the same store"));
     const std::string local = dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders");

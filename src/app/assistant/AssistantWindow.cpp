@@ -177,7 +177,9 @@ void AssistantWindow::Finished() {
     std::vector<std::string> failures = job_->Failures();
     if (unexpected_) failures.push_back(*unexpected_);
     const RunReport& report = job_->Job().Report();
-    const RunOutcome outcome = OutcomeOf(report, failures, choice_, store_ ? store_->size.messages : 0);
+    const ThunderbirdTarget* thunderbird = job_->Job().Thunderbird();
+    const RunOutcome outcome = OutcomeOf(report, failures, choice_, store_ ? store_->size.messages : 0,
+                                         thunderbird ? thunderbird->FolderName() : "IncrediMail");
     resultPage_->Show(outcome, report, choice_);
     heading_->setText(QString::fromStdString(outcome.heading));
     ShowStep(kResult);

@@ -27,10 +27,18 @@ std::string WithoutConnectionName(std::string text) {
     return text;
 }
 
+// A refusal's own words go on with how to go on in the console tool
+// (--overwrite); the window says what to do in its own words.
+std::string WithoutConsoleAdvice(std::string text) {
+    const std::size_t advice = text.find(" Nothing has been written.");
+    if (advice != std::string::npos) text.erase(advice);
+    return text;
+}
+
 // Errors of another kind than the program's own carry their type's words.
 std::string Presentable(const std::string& error) {
     if (error.empty() || Holds(error, "exception")) return "Quillbridge met an error it did not expect";
-    std::string text = WithoutConnectionName(error);
+    std::string text = WithoutConsoleAdvice(WithoutConnectionName(error));
     if (text.back() != '.') text += '.';
     return text;
 }
@@ -99,11 +107,15 @@ PlainFailure PlainFailureOf(const std::string& error, DestinationKind kind) {
     } else if (Holds(error, "sqlincrmdb") || Holds(error, "database") || Holds(error, "message position") ||
                Holds(error, "stream read error")) {
         failure.next = std::string("The store could not be read to its end. ") + kCopyAgain;
-    } else if (Holds(error, "did not write") || Holds(error, "conversion of another store") ||
-               Holds(error, "record of what quillbridge wrote")) {
+    } else if (Holds(error, "did not write") || Holds(error, "record of what quillbridge wrote")) {
         failure.next =
             "Nothing was written: Quillbridge never writes over files it did not write. Choose an empty "
             "folder (or a new one) in the second step, and run the assistant again.";
+    } else if (Holds(error, "conversion of another store")) {
+        failure.next =
+            "Nothing was written: that folder holds the mail of another IncrediMail store (or of this one "
+            "before it got more mail), which Quillbridge leaves as it is. Choose an empty folder (or a new "
+            "one) in the second step, and run the assistant again.";
     } else if (Holds(error, "lies inside it")) {
         failure.next = "Choose a destination folder outside the store's folder, and run the assistant again.";
     } else if (Holds(error, "no space") || Holds(error, "stream write error") || Holds(error, "disk") ||
