@@ -43,11 +43,6 @@ void WindowJobView::ShowRefusal(const std::string& text) {
     failures_.push_back(text);
 }
 
-void WindowJobView::ShowNote(const std::string& text) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    notes_.push_back(text);
-}
-
 void WindowJobView::PumpEvents() {
     if (stop_) state_.StopRequested = true;
 }
@@ -55,11 +50,6 @@ void WindowJobView::PumpEvents() {
 std::vector<std::string> WindowJobView::Failures() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return failures_;
-}
-
-std::vector<std::string> WindowJobView::Notes() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return notes_;
 }
 
 std::vector<std::string> WindowJobView::ErrorLines() const {

@@ -45,16 +45,16 @@ public:
     // A refusal ends the job before anything is written: it counts as what
     // ended the run.
     void ShowRefusal(const std::string& text) override;
-    // That a run replaces an earlier conversion, and the like: kept for the
-    // last step.
-    void ShowNote(const std::string& text) override;
+    // That a run replaces an earlier conversion: the last step says so in
+    // its own words, from the report (StoreRun::replacedEarlier). The other
+    // notes follow from --overwrite, which the window never asks for.
+    void ShowNote(const std::string&) override {}
 
     void RequestStop() noexcept { stop_ = true; }
     bool StopRequested() const noexcept { return stop_; }
     // Error notices and failures, in the order they came.
     std::vector<std::string> Failures() const;
     std::vector<std::string> ErrorLines() const;
-    std::vector<std::string> Notes() const;
 
 private:
     void Post();
@@ -68,7 +68,6 @@ private:
     RunProgress latest_;                   // under mutex_
     std::vector<std::string> failures_;    // under mutex_
     std::vector<std::string> errorLines_;  // under mutex_
-    std::vector<std::string> notes_;       // under mutex_
 };
 
 }  // namespace qb
