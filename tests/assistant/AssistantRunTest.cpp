@@ -199,6 +199,38 @@ TEST_F(AssistantRunTest, ARerunWithTheSameChoicesFinishesWhatAStopLeftAndSaysSo)
     EXPECT_EQ(MessageFiles(out), 40u);
 }
 
+// Thunderbird's "IncrediMail" holds another store's mail, which stays: the
+// hint names the folder the mail went into.
+TEST_F(AssistantRunTest, ThunderbirdsHintNamesTheFolderThatReceivedTheMail) {
+    const std::string profile = home / "profiles/x.default";
+    MakeDirectory(home / "profiles");
+    MakeDirectory(profile);
+    WriteFile(profile + "/prefs.js",
+              "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
+              "user_pref(\"mail.server.server2.type\", \"none\");\n");
+    TempDir elsewhere;
+    StoreBuilder(elsewhere / "Message Store")
+        .Container("1", "Inbox")
+        .Message("1", "x", "Subject: x\r\n")
+        .Build();
+    JobRequest request;
+    request.stores = {FoundStore{elsewhere / "Message Store", ""}};
+    request.destination = "thunderbird:" + profile;
+    RecordingJobView view;
+    RunState state;
+    FileSystem files;
+    ConversionJob(request, view, state, files).Run([] { return false; });
+    ASSERT_TRUE(PathExists(profile + "/Mail/Local Folders/IncrediMail.sbd/Inbox"));
+
+    Open(std::chrono::milliseconds(0), std::vector<ThunderbirdProfile>{{"default", profile, true}});
+    ToDestination(DestinationKind::Thunderbird);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Done");
+    EXPECT_EQ(window->resultPage()->hintLabel()->text().toStdString(),
+              "Start Thunderbird and look under Local Folders > IncrediMail 2.");
+    EXPECT_TRUE(PathExists(profile + "/Mail/Local Folders/IncrediMail 2.sbd/Sent Items"));
+}
+
 TEST_F(AssistantRunTest, AnOccupiedFolderIsRefusedInPlainWordsAndLeftAsItWas) {
     const std::string out = home / "Mail";
     MakeDirectory(out);
