@@ -63,8 +63,10 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The window where there is a display, else the console demonstration.
-run: build
+# The window where there is a display, else the console demonstration; only
+# the programs are built for it, not the tests.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
 	  $(BUILD_DIR)/bin/quillbridge; \
 	else \

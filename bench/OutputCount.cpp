@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <iterator>
 
+#include "output/ConversionRecord.h"
+
 namespace fs = std::filesystem;
 
 namespace qb::bench {
@@ -31,6 +33,8 @@ OutputCount CountOutput(const std::string& directory, OutputLayout layout) {
     OutputCount count;
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
         if (!entry.is_regular_file()) continue;
+        // The tool's record of what it wrote is no message file.
+        if (entry.path().filename() == ConversionRecord::kFileName) continue;
         const bool thunderbird =
             layout == OutputLayout::ThunderbirdMbox || layout == OutputLayout::ThunderbirdMaildir;
         if (thunderbird && entry.path().filename().string().front() == '.') continue;

@@ -40,6 +40,7 @@
 #include "StoreGenerator.h"
 #include "SystemCallCount.h"
 #include "TmpfsCopy.h"
+#include "output/FileOutput.h"
 
 namespace fs = std::filesystem;
 using namespace qb::bench;
@@ -53,10 +54,10 @@ constexpr double kParallelRatioTarget = 1.15;
 constexpr double kSpeedUpTarget = 2.0;
 constexpr double kRssAllowanceMiB = 64;
 constexpr double kVerifyRatioTarget = 1.5;
-// The jobs of the scaling table.
-constexpr int kScalingJobs[] = {1, 2, 4, 8};
-// The console tool's default: the processors, at most this many.
-constexpr unsigned kMostDefaultJobs = 8;
+// The jobs of the scaling tables.
+constexpr int kScalingJobs[] = {1, 2, 3, 4, 6, 8};
+// The tool's default jobs measure within this of the fastest number.
+constexpr double kDefaultJobsTarget = 1.05;
 
 struct Options {
     StoreShape shape;
@@ -116,6 +117,9 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
 }
 
 enum class Program { Baseline, Eml, Mbox, Maildir, ThunderbirdMbox, ThunderbirdMaildir };
+// The programs measured at each of the scaling jobs: an mbox takes at most 2
+// writers whatever it is given.
+constexpr Program kScalingPrograms[] = {Program::Eml, Program::Maildir, Program::Baseline};
 
 bool IntoThunderbird(Program program) {
     return program == Program::ThunderbirdMbox || program == Program::ThunderbirdMaildir;
@@ -161,6 +165,7 @@ struct Place {
     std::string store;
     std::string output;
     std::vector<Contender> contenders;
+    int n = 0;  // N here: --jobs, else the tool's default for the output's file system
 
     const Contender& Find(Program program, int jobs, bool verify = false) const {
         for (const Contender& contender : contenders) {
@@ -175,7 +180,6 @@ struct Place {
 struct Setting {
     const Options& options;
     const GeneratedStore& store;
-    int jobs;  // N
 };
 
 // The Thunderbird profile of a run into one, in the output directory: the
@@ -254,8 +258,7 @@ std::vector<Contender> ContendersFor(int jobs) {
             add(program, n);
     }
     for (int n : kScalingJobs) {
-        add(Program::Baseline, n);
-        add(Program::Eml, n);
+        for (Program program : kScalingPrograms) add(program, n);
     }
     for (Program program : {Program::Eml, Program::Mbox, Program::Maildir}) add(program, jobs, true);
     return contenders;
@@ -305,7 +308,11 @@ void MeasurePlace(const Setting& setting, Place& place) {
     std::printf("\n%s: %s (load average %s)\n", place.title.c_str(), place.store.c_str(),
                 LoadAverage().c_str());
     std::fflush(stdout);
-    place.contenders = ContendersFor(setting.jobs);
+    fs::create_directories(place.output);
+    place.n = setting.options.jobs > 0 ? setting.options.jobs : qb::DefaultJobs(place.output);
+    std::printf("N = %d jobs (%s)\n", place.n,
+                setting.options.jobs > 0 ? "--jobs" : "the tool's default for this file system");
+    place.contenders = ContendersFor(place.n);
     // A first run of each program, not counted, brings the store into the
     // page cache and the programs into memory.
     RunOnce(setting, place, place.contenders[0]);
@@ -362,7 +369,7 @@ void PrintPlace(const Setting& setting, const Place& place) {
     }
     std::printf("\nmessages/s by jobs");
     for (int n : kScalingJobs) std::printf(" %9d", n);
-    for (Program program : {Program::Eml, Program::Baseline}) {
+    for (Program program : kScalingPrograms) {
         std::printf("\n%-18s", ProgramName(program).c_str());
         for (int n : kScalingJobs) std::printf(" %9.0f", MessagesPerSecond(setting, place.Find(program, n)));
     }
@@ -380,6 +387,16 @@ public:
     void AtLeastFaster(const Contender& a, const Contender& b, double target) {
         const double speedUp = Wall(b) / Wall(a);
         Add(Name(a) + " faster than " + Name(b), speedUp, "x", "at least", target, speedUp >= target);
+    }
+    // `a` takes at most `target` x the wall time of the fastest of `others`.
+    void AtMostTimesTheFastest(const Contender& a, const std::vector<const Contender*>& others,
+                               double target) {
+        const Contender* fastest = others.front();
+        for (const Contender* other : others) {
+            if (Wall(*other) < Wall(*fastest)) fastest = other;
+        }
+        const double ratio = Wall(a) / Wall(*fastest);
+        Add(Name(a) + " / fastest, " + Name(*fastest), ratio, "x", "at most", target, ratio <= target);
     }
     void RssAtMost(const Contender& a, double limitMiB) {
         const double rss = MaxRss(a);
@@ -399,10 +416,10 @@ private:
     bool allMet_ = true;
 };
 
-bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB) {
+bool CheckTargets(const Place& place, double rssLimitMiB) {
     std::printf("\n%s, targets:\n", place.title.c_str());
     Targets targets;
-    const int n = setting.jobs;
+    const int n = place.n;
     targets.AtMostTimes(place.Find(Program::Eml, 1), place.Find(Program::Baseline, 1), kOneJobRatioTarget);
     for (int jobs : OneAndN(n)) {
         for (Program format : {Program::Mbox, Program::Maildir}) {
@@ -423,6 +440,12 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         }
     } else {
         std::printf("  (one processor: no targets for the jobs side by side)\n");
+    }
+    // The default number of jobs is the one that measures fastest (or near).
+    for (Program format : {Program::Eml, Program::Maildir}) {
+        std::vector<const Contender*> scaling;
+        for (int jobs : kScalingJobs) scaling.push_back(&place.Find(format, jobs));
+        targets.AtMostTimesTheFastest(place.Find(format, n), scaling, kDefaultJobsTarget);
     }
     for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
         targets.AtMostTimes(place.Find(format, n, true), place.Find(format, n), kVerifyRatioTarget);
@@ -467,10 +490,6 @@ void CountCalls(const Setting& setting, const Place& place) {
     fs::remove_all(place.output);
 }
 
-int DefaultJobs() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
-}
-
 int Bench(const Options& options) {
     const auto started = std::chrono::steady_clock::now();
     // Named after its shape, so that each shape is made once.
@@ -480,7 +499,7 @@ int Bench(const Options& options) {
         storeDirectory += "-a" + std::to_string(static_cast<int>(options.shape.attachmentShare * 1000));
     }
     const GeneratedStore store = StoreFor(options, storeDirectory);
-    const Setting setting{options, store, options.jobs > 0 ? options.jobs : DefaultJobs()};
+    const Setting setting{options, store};
 
     std::printf(
         "Store %s: %lld messages in %d mailboxes, %.1f MiB of messages, %.1f MiB of attachments, "
@@ -489,11 +508,11 @@ int Bench(const Options& options) {
         static_cast<double>(store.mailboxBytes) / kMiB, static_cast<double>(store.attachmentBytes) / kMiB,
         static_cast<double>(store.largestMessage) / kMiB);
     std::printf(
-        "Processors online (nproc): %u; N = %d jobs (the tool's default: the processors, at most %u); "
-        "%d rounds of each, alternating, %d ms settling before each run; RSS floor of this process "
-        "%.1f MiB\n",
-        std::thread::hardware_concurrency(), setting.jobs, kMostDefaultJobs, options.rounds, options.settleMs,
-        OwnPeakRssMiB());
+        "Processors online (nproc): %u; N jobs: the tool's default, the processors, at most %d on a disk and "
+        "%d on tmpfs; %d rounds of each, alternating, %d ms settling before each run; RSS floor of this "
+        "process %.1f MiB\n",
+        std::thread::hardware_concurrency(), qb::kMostDiskJobs, qb::kMostMemoryJobs, options.rounds,
+        options.settleMs, OwnPeakRssMiB());
 
     std::vector<Place> places;
     places.push_back({"On the work directory's file system", storeDirectory, options.work + "/out", {}});
@@ -526,7 +545,7 @@ int Bench(const Options& options) {
         "+ %.0f MiB = %.1f MiB\n",
         rowsMiB, static_cast<double>(store.largestMessage) / kMiB, kRssAllowanceMiB, rssLimit);
     bool allMet = true;
-    for (const Place& place : places) allMet = CheckTargets(setting, place, rssLimit) && allMet;
+    for (const Place& place : places) allMet = CheckTargets(place, rssLimit) && allMet;
     std::printf("\nquillbridge-bench took %.1f min\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60);
     return allMet ? 0 : 1;

@@ -32,6 +32,7 @@ program_output(--version version)
 # The page as the reader sees it, on one line: comments and request names
 # dropped (their arguments kept), the escapes help2man writes undone.
 file(READ ${PAGE} page)
+set(page_source "${page}")
 string(REGEX REPLACE "(^|\n)\\.\\\\\"[^\n]*" "\\1" page "${page}")
 string(REGEX REPLACE "(^|\n)\\.[A-Za-z]+" "\\1" page "${page}")
 string(REGEX REPLACE "\\\\f[BIRP]" "" page "${page}")
@@ -62,6 +63,13 @@ if(missing)
   string(REPLACE "<close>" "]" missing "${missing}")
   message(FATAL_ERROR "${PAGE} lacks these lines of ${PROGRAM} --help and --version:${missing}")
 endif()
+
+# The sections a reader looks for besides those help2man makes of --help.
+foreach(section ENVIRONMENT FILES "EXIT STATUS" EXAMPLES)
+  if(NOT page_source MATCHES "\n\\.SH \"?${section}\"?\n")
+    message(FATAL_ERROR "${PAGE} has no section ${section}")
+  endif()
+endforeach()
 
 if(NOT version MATCHES "GPL-3\\.0-or-later")
   message(FATAL_ERROR "${PROGRAM} --version does not name the licence:\n${version}")

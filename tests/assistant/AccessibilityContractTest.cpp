@@ -93,7 +93,7 @@ protected:
     }
 };
 
-TEST_F(AccessibilityContractTest, EachStepShowsItsHeadingAndOnlyItsButtonsTheDefaultOneFirst) {
+TEST_F(AccessibilityContractTest, EachStepShowsItsHeadingAndOnlyItsButtonsDefaultFirst) {
     Open(std::chrono::milliseconds(200));
     EXPECT_EQ(window->windowTitle(), "Quillbridge Assistant");
     EXPECT_EQ(window->heading()->text(), "Your IncrediMail mail");
@@ -143,7 +143,7 @@ TEST_F(AccessibilityContractTest, EachStepShowsItsHeadingAndOnlyItsButtonsTheDef
     EXPECT_EQ(window->resultPage()->saveButton()->text(), "Save report...");
 }
 
-TEST_F(AccessibilityContractTest, TheFirstStepListsEachStoreWithItsCountsAndNamesItsControls) {
+TEST_F(AccessibilityContractTest, FirstStepListsEachStoreWithCountsAndNamesItsControls) {
     Open();
     QListWidget* stores = window->storePage()->storeList();
     EXPECT_EQ(Name(stores), "Stores found");
@@ -171,7 +171,7 @@ TEST_F(AccessibilityContractTest, TheFirstStepListsEachStoreWithItsCountsAndName
         << "Return judged the folder, and went no further";
 }
 
-TEST_F(AccessibilityContractTest, TheSecondStepNamesItsChoicesAndFieldsAndLabelsItsComboBoxes) {
+TEST_F(AccessibilityContractTest, SecondStepNamesChoicesAndFieldsAndLabelsItsComboBoxes) {
     Open(std::chrono::milliseconds(0), std::vector<ThunderbirdProfile>{{"default-release", home / "tb"}});
     ToDestination(DestinationKind::Thunderbird);
     DestinationPage* page = window->destinationPage();
@@ -238,7 +238,7 @@ TEST_F(AccessibilityContractTest, TheSecondStepNamesItsChoicesAndFieldsAndLabels
     EXPECT_TRUE(page->verifyBox()->isChecked());
 }
 
-TEST_F(AccessibilityContractTest, WithoutAWayIntoThunderbirdItIsNotOfferedAndAFolderIsChosen) {
+TEST_F(AccessibilityContractTest, WithoutAWayIntoThunderbirdAFolderIsChosenInstead) {
     Open();
     ToDestination(DestinationKind::Folder);
     DestinationPage* page = window->destinationPage();
@@ -284,7 +284,7 @@ TEST_F(AccessibilityContractTest, TabVisitsEveryControlOfEachStepInOrderAndGoesR
                 ElementsAre("Summary", "Open destination", "Save report...", "Close"));
 }
 
-TEST_F(AccessibilityContractTest, TheChoiceOfDestinationIsOneTabStopAndTheArrowKeysMoveWithin) {
+TEST_F(AccessibilityContractTest, DestinationChoiceIsOneTabStopAndArrowKeysMoveWithin) {
     Open();
     ToDestination(DestinationKind::Folder);
     DestinationPage* page = window->destinationPage();

@@ -46,6 +46,7 @@ void AssistantFixture::Open(std::chrono::milliseconds pause,
     settings.pause = pause;
     settings.places = {{home.path(), 4}};
     settings.profiles = std::move(profiles);
+    settings.folder = home / "Documents/IncrediMail mail";
     settings.pickers.folder = [this](QWidget*, const QString&) -> std::optional<QString> {
         if (pickedFolder.empty()) return std::nullopt;
         return QString::fromStdString(pickedFolder);

@@ -29,11 +29,10 @@
 #include "assistant/ResultPage.h"
 #include "assistant/StorePage.h"
 #include "files/FileSystem.h"
-#include "files/StoreLayout.h"
-#include "output/FileConversion.h"
+#include "job/ConversionJob.h"
+#include "output/ConversionRecord.h"
 #include "run/RunState.h"
-#include "store/StoreComponents.h"
-#include "support/RecordingView.h"
+#include "support/RecordingJobView.h"
 #include "support/StoreBuilder.h"
 
 namespace qb::test {
@@ -53,18 +52,29 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
     return files;
 }
 
-// What the console tool's file run writes for the store in `format`.
+// What the console tool's job writes for the store in `format` into `out`,
+// its record of the conversion included.
 std::map<std::string, std::string> ConsoleToolTree(const std::string& store, FileFormat format,
                                                    const std::string& out) {
-    RecordingView view;
-    StoreComponents components;
+    JobRequest request;
+    request.stores = {FoundStore{store, ""}};
+    request.destination = out;
+    request.output = FileOutput{format, 1};
+    RecordingJobView view;
     RunState state;
     FileSystem files;
-    RunOptions options;
-    options.pause = std::chrono::milliseconds(0);
-    MakeDirectory(out);
-    ConvertStore(StoreLayout(store), out, view, components, state, FileOutput{format, 1}, files, options);
+    ConversionJob job(request, view, state, files);
+    job.Run([] { return false; });
+    EXPECT_THAT(view.run.calls, Not(testing::Contains(testing::StartsWith("ShowRefusal"))));
     return Tree(out);
+}
+
+// The files of messages below `folder`: not the record of what was written.
+std::size_t MessageFiles(const std::string& folder) {
+    std::size_t files = 0;
+    for (const auto& [path, bytes] : Tree(folder))
+        files += bytes == "<folder>" || path == ConversionRecord::kFileName ? 0 : 1;
+    return files;
 }
 
 class AssistantRunTest : public AssistantFixture {
@@ -133,7 +143,7 @@ TEST_F(AssistantRunTest, TheFourStepsArePictured) {
     Screenshot("assistant-offscreen-4-done.png");
 }
 
-TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
+TEST_F(AssistantRunTest, StopEndsAfterTheMessagesInFlightAndWhatWasWrittenStaysCounted) {
     // Found first, and so chosen.
     const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 150);
     Open(std::chrono::milliseconds(20));
@@ -149,8 +159,7 @@ TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWritten
     EXPECT_FALSE(window->stopButton()->isEnabled());
     ASSERT_TRUE(WaitForResult());
     EXPECT_EQ(Heading(), "Stopped");
-    std::size_t files = 0;
-    for (const auto& [path, bytes] : Tree(out)) files += bytes == "<folder>" ? 0 : 1;
+    const std::size_t files = MessageFiles(out);
     EXPECT_GT(files, 0u);
     EXPECT_LT(files, 150u);
     EXPECT_THAT(Result(), HasSubstr("Stopped: " + std::to_string(files) + " of 150 messages were written"));
@@ -158,6 +167,86 @@ TEST_F(AssistantRunTest, StopEndsTheRunAfterTheMessagesInFlightAndWhatWasWritten
     QTableWidget* summary = window->resultPage()->summaryTable();
     for (int row = 0; row < summary->rowCount(); ++row) written += summary->item(row, 2)->text().toInt();
     EXPECT_EQ(written, static_cast<int>(files)) << "what was written stays counted";
+    // Every mailbox with its count in the store, also the one not reached.
+    ASSERT_EQ(summary->rowCount(), 2);
+    EXPECT_EQ(summary->item(0, 1)->text(), "75");
+    EXPECT_EQ(summary->item(1, 0)->text(), "Archive");
+    EXPECT_EQ(summary->item(1, 1)->text(), "75");
+}
+
+TEST_F(AssistantRunTest, ARerunWithTheSameChoicesFinishesWhatAStopLeftAndSaysSo) {
+    const std::string big = Store("Big/IM/Identities/{BIG}/Message Store", {"Inbox", "Archive"}, 40);
+    const std::string out = home / "Stopped";
+    Open(std::chrono::milliseconds(20));
+    ASSERT_EQ(window->storePage()->folderField()->text().toStdString(), big);
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    QTest::mouseClick(window->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->progressPage()->progressBar()->value() >= 3; }, 20000));
+    QTest::mouseClick(window->stopButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitForResult());
+    ASSERT_EQ(Heading(), "Stopped");
+    window.reset();
+
+    // The same choices again, as the last step said.
+    Open(std::chrono::milliseconds(1));
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Done");
+    EXPECT_THAT(Result(), HasSubstr("40 of 40 messages were written into " + out +
+                                    ". They take the place of the earlier conversion of this store there."));
+    EXPECT_EQ(MessageFiles(out), 40u);
+}
+
+// Thunderbird's "IncrediMail" holds another store's mail, which stays: the
+// hint names the folder the mail went into.
+TEST_F(AssistantRunTest, ThunderbirdsHintNamesTheFolderThatReceivedTheMail) {
+    const std::string profile = home / "profiles/x.default";
+    MakeDirectory(home / "profiles");
+    MakeDirectory(profile);
+    WriteFile(profile + "/prefs.js",
+              "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
+              "user_pref(\"mail.server.server2.type\", \"none\");\n");
+    TempDir elsewhere;
+    StoreBuilder(elsewhere / "Message Store")
+        .Container("1", "Inbox")
+        .Message("1", "x", "Subject: x\r\n")
+        .Build();
+    JobRequest request;
+    request.stores = {FoundStore{elsewhere / "Message Store", ""}};
+    request.destination = "thunderbird:" + profile;
+    RecordingJobView view;
+    RunState state;
+    FileSystem files;
+    ConversionJob(request, view, state, files).Run([] { return false; });
+    ASSERT_TRUE(PathExists(profile + "/Mail/Local Folders/IncrediMail.sbd/Inbox"));
+
+    Open(std::chrono::milliseconds(0), std::vector<ThunderbirdProfile>{{"default", profile, true}});
+    ToDestination(DestinationKind::Thunderbird);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Done");
+    EXPECT_EQ(window->resultPage()->hintLabel()->text().toStdString(),
+              "Start Thunderbird and look under Local Folders > IncrediMail 2.");
+    EXPECT_TRUE(PathExists(profile + "/Mail/Local Folders/IncrediMail 2.sbd/Sent Items"));
+}
+
+TEST_F(AssistantRunTest, AnOccupiedFolderIsRefusedInPlainWordsAndLeftAsItWas) {
+    const std::string out = home / "Mail";
+    MakeDirectory(out);
+    WriteFile(out + "/notes.txt", "mine");
+    const auto before = Tree(out);
+    Open();
+    ToDestination(DestinationKind::Folder);
+    SetFolder(out);
+    StartAndWait();
+    EXPECT_EQ(Heading(), "Something went wrong");
+    EXPECT_THAT(Result(), HasSubstr("0 of 12 messages were written"));
+    EXPECT_THAT(Problem(), HasSubstr("already holds files or folders that Quillbridge did not write: "
+                                     "\"notes.txt\""));
+    EXPECT_THAT(Problem(), HasSubstr("Choose an empty folder"));
+    EXPECT_THAT(Problem(), Not(HasSubstr("--overwrite"))) << "the window has no such option";
+    EXPECT_EQ(Tree(out), before);
 }
 
 TEST_F(AssistantRunTest, TheWindowAnswersWhileTheRunGoes) {
@@ -192,7 +281,7 @@ TEST_F(AssistantRunTest, AFolderThatIsNoStoreSaysWhyInPlainWordsAndNextStaysOff)
         {home / "Not there", "There is no folder"},
         {home / "Empty", "holds no IncrediMail mail: there is no Containers.db in it"},
         {home / "Damaged", "is damaged or is not IncrediMail's"},
-        {home / "Nothing in it", "is damaged or is not IncrediMail's"},
+        {home / "Nothing in it", "holds no IncrediMail mail: its Containers.db is empty (0 bytes"},
         {"", "Name the folder that holds your IncrediMail mail"},
     };
     Open();

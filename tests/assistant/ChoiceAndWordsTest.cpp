@@ -100,7 +100,7 @@ TEST(DestinationChoiceTest, WhatIsMissingIsSaidInWordsThatSayWhatToDo) {
     EXPECT_EQ(ChoiceProblem(folder, false), std::nullopt);
 }
 
-TEST(WindowSecretsTest, OnlyThePasswordTypedIsSentNeverOneFromTheEnvironmentOrATerminal) {
+TEST(WindowSecretsTest, OnlyThePasswordTypedIsSentNeverOneFromEnvironmentOrTerminal) {
     const SecretSources sources = WindowSecrets("typed secret");
     EXPECT_EQ(sources.typed(), "typed secret");
     EXPECT_EQ(sources.environment("QUILLBRIDGE_IMAP_PASSWORD"), std::nullopt);
@@ -131,6 +131,14 @@ TEST(PlainWordsTest, AnErrorThatEndsARunSaysWhatToDoNextAndNeverException) {
          "that you can write to"},
         {"sqlIncrMDB : database disk image is malformed", DestinationKind::Folder, "Copy the"},
         {"std::exception", DestinationKind::Folder, "Run the assistant again"},
+        {"The destination \"/home/anna/Mail\" holds the conversion of another store (\"/s\"), or of this "
+         "store before it changed: \"Inbox\". Nothing has been written. Choose an empty folder (or a new "
+         "one, "
+         "which is made), or give --overwrite to write into this one anyway",
+         DestinationKind::Folder, "another IncrediMail store"},
+        {"The destination \"/s/out\" is the store's folder or lies inside it: the mail would be written "
+         "among the store's own files. Nothing has been written. Choose a folder outside the store.",
+         DestinationKind::Folder, "outside the store's folder"},
         {"", DestinationKind::Folder, "Run the assistant again"},
     };
     for (const auto& c : cases) {
@@ -139,6 +147,7 @@ TEST(PlainWordsTest, AnErrorThatEndsARunSaysWhatToDoNextAndNeverException) {
         EXPECT_THAT(failure.next, HasSubstr(c.next));
         EXPECT_THAT(failure.what + failure.next, Not(HasSubstr("xception")));
         EXPECT_THAT(failure.what, Not(HasSubstr("sqlIncrMDB")));
+        EXPECT_THAT(failure.what, Not(HasSubstr("--overwrite"))) << "the window has no such option";
         EXPECT_FALSE(failure.what.empty());
     }
 }
@@ -207,6 +216,43 @@ TEST(RunOutcomeTest, TheLastStepSaysHowTheRunEndedAndHowMuchArrived) {
     thunderbird.kind = DestinationKind::Thunderbird;
     EXPECT_EQ(OutcomeOf(ReportOf({{1, 1}}, RunAccount::Ending::Completed), {}, thunderbird, 1).hint,
               "Start Thunderbird and look under Local Folders > IncrediMail.");
+    // "IncrediMail" there holds another store's mail.
+    EXPECT_EQ(
+        OutcomeOf(ReportOf({{1, 1}}, RunAccount::Ending::Completed), {}, thunderbird, 1, "IncrediMail 2")
+            .hint,
+        "Start Thunderbird and look under Local Folders > IncrediMail 2.");
+}
+
+TEST(RunOutcomeTest, ARefusalSaysNothingWasWrittenAndARerunWhatItReplaced) {
+    DestinationChoice folder;
+    folder.folder = "/home/anna/Mail";
+    folder.verify = false;
+    const std::string occupied =
+        "The destination \"/home/anna/Mail\" already holds files or folders that Quillbridge did not write: "
+        "\"notes.txt\". Nothing has been written. Choose an empty folder (or a new one, which is made), or "
+        "give --overwrite to write into this one anyway: it replaces only this store's mailboxes there and "
+        "leaves everything else as it is.";
+    RunReport report;
+    report.runs.push_back({"/s", "/home/anna/Mail", {}, std::nullopt});
+    report.runs.back().account.End(RunAccount::Ending::Refused, occupied);
+    const RunOutcome refused = OutcomeOf(report, {occupied}, folder, 12);
+    EXPECT_EQ(refused.heading, "Something went wrong");
+    EXPECT_EQ(refused.result,
+              "0 of 12 messages were written: Quillbridge looked at the destination first and left it as it "
+              "was.");
+    ASSERT_TRUE(refused.failure);
+    EXPECT_EQ(refused.failure->what,
+              "The destination \"/home/anna/Mail\" already holds files or folders that Quillbridge did not "
+              "write: \"notes.txt\".");
+    EXPECT_THAT(refused.failure->next, HasSubstr("Choose an empty folder"));
+
+    RunReport rerun = ReportOf({{3, 3}, {0, 4}}, RunAccount::Ending::Stopped);
+    rerun.runs.back().replacedEarlier = true;
+    EXPECT_THAT(
+        OutcomeOf(rerun, {}, folder, 7).result,
+        HasSubstr("were written into /home/anna/Mail. They take the place of the earlier conversion"));
+    EXPECT_THAT(OutcomeOf(ReportOf({{3, 3}}, RunAccount::Ending::Completed), {}, folder, 3).result,
+                Not(HasSubstr("earlier conversion")));
 }
 
 }  // namespace

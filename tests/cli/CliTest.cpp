@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "cli/CliMain.h"
 #include "cli/CliRun.h"
 #include "cli/ConsoleView.h"
+#include "files/FileLayer.h"
+#include "support/MailboxFiles.h"
+#include "support/Placeholder.h"
 #ifndef _WIN32
 #include "cli/InterruptedTool.h"
 #endif
@@ -58,19 +62,40 @@ TEST_F(CliTest, CleanRunExitsZeroAndWritesNothingToStandardOutput) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(test::ReadFile(dir / "out/Inbox/1.eml"), "A\r\n");
     EXPECT_EQ(result.err,
-              "  Mailbox  In store  Written  Unreadable  Missing attachments\n"
+              "  Mailbox  Messages  Written  Unreadable  Missing attachments\n"
               "  Inbox           1        1           0                    0\n"
               "Written 1 of 1 messages to " +
                   outDir + ", 0 errors\n");
 }
 
 TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
-    test::MakeDirectory(storeDir);
-    test::WriteFile(storeDir + "/Containers.db", std::string(4096, 'x'));
-    const CliResult result = Cli({"--events", storeDir, outDir});
+    builder.Container("1", "Inbox").Message("1", "s", "A").Build();
+    // A file where the mailbox's folder should be.
+    test::WriteFile(outDir + "/Inbox", "not a folder");
+    const CliResult result = Cli({"--events", "--overwrite", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
-    EXPECT_EQ(result.out, "failed\tfile is not a database\n");
-    EXPECT_THAT(result.err, HasSubstr("Error: file is not a database\n"));
+    // The file and the system's reason.
+    std::string failure = "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": ";
+#ifndef _WIN32
+    failure += SystemErrorText(ENOTDIR) + "\n";
+#endif
+    EXPECT_THAT(result.out, HasSubstr("failed\t" + failure));
+    EXPECT_THAT(result.err, HasSubstr("Error: " + failure));
+}
+
+// What would only end a run later is refused before anything is written.
+TEST_F(CliTest, StoreDatabaseThatIsNoStoreIsRefusedNamingItAndWhatIsWrong) {
+    test::MakeDirectory(storeDir);
+    for (const auto& [bytes, says] : std::vector<std::pair<std::string, std::string>>{
+             {std::string(4096, 'x'), "\"" + dir / "store/Containers.db" + "\" is not an SQLite database"},
+             {"", "its Containers.db is empty (0 bytes)"}}) {
+        test::WriteFile(storeDir + "/Containers.db", bytes);
+        const CliResult result = Cli({storeDir, dir / "new"});
+        EXPECT_EQ(result.status, kExitUsage) << says;
+        EXPECT_THAT(result.err, HasSubstr(says));
+        EXPECT_FALSE(test::PathExists(dir / "new"));
+        EXPECT_THAT(test::FileNamesIn(storeDir), testing::ElementsAre("Containers.db"));
+    }
 }
 
 TEST_F(CliTest, ErrorNoticeEndsTheRun) {
@@ -86,19 +111,55 @@ TEST_F(CliTest, EmptyDirectoryTextIsTheRunsRefusal) {
     EXPECT_EQ(result.out, "error-notice\tIncredimail Message Store Dir is empty\n");
 }
 
-TEST_F(CliTest, UsageErrors) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{},
-                                                                  {"one"},
-                                                                  {"a", "b", "c"},
-                                                                  {"--pause-ms", "x", "a", "b"},
-                                                                  {"--pause-ms", "-5", "a", "b"},
-                                                                  {"--unknown", "a", "b"},
-                                                                  {"--format", "pst", "a", "b"},
-                                                                  {"--jobs", "0", "a", "b"},
-                                                                  {"--jobs", "many", "a", "b"}}) {
+// Each refusal says in plain words what is wrong and what is taken.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrongInPlainWords) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "STORE_DIR is missing: name IncrediMail's \"Message Store\" folder, or a folder above it"},
+        {{"one"}, "DESTINATION is missing: name the folder (or the imaps:// account) that receives the mail"},
+        {{"a", "b", "c"}, "\"c\" is one argument too many: give STORE_DIR and DESTINATION"},
+        {{"--unknown", "a", "b"}, "there is no option \"--unknown\""},
+        {{"--pause-ms", "x", "a", "b"},
+         "--pause-ms: \"x\" is not a number of milliseconds; give a whole number, 0 for no pause"},
+        {{"--pause-ms", "-5", "a", "b"}, "--pause-ms: \"-5\" is not a number of milliseconds"},
+        {{"--format", "pst", "a", "b"},
+         "--format: \"pst\" is not a format this program writes; give eml, mbox or maildir"},
+        {{"--jobs", "0", "a", "b"}, "--jobs: \"0\" jobs cannot be; give a whole number from 1 to 64"},
+        {{"--jobs", "abc", "a", "b"},
+         "--jobs: \"abc\" is not a number of jobs; give a whole number from 1 to 64"},
+        {{"--connections", "99", "a", "imaps://u@h/"},
+         "--connections: \"99\" connections cannot be; give a whole number from 1 to 16"},
+        {{"--list", "a", "b"}, "--list writes nothing, so it takes no DESTINATION: leave out \"b\""},
+    };
+    for (const auto& [args, says] : cases) {
         const CliResult result = Cli(args);
         EXPECT_EQ(result.status, kExitUsage) << testing::PrintToString(args);
-        EXPECT_NE(result.err, "");
+        EXPECT_THAT(result.err, testing::StartsWith("quillbridge-cli: " + says))
+            << testing::PrintToString(args);
+        EXPECT_THAT(result.err, HasSubstr("Run \"quillbridge-cli --help\" for what it takes."));
+        // CLI11's own notation: sets, ranges, arrows, FAILED.
+        for (const char* notation : {"{", "[", "->", "FAILED", "Value "}) {
+            EXPECT_THAT(result.err, testing::Not(HasSubstr(notation))) << testing::PrintToString(args);
+        }
+    }
+    builder.Container("1", "Inbox").Message("1", "s", "A").Build();
+    EXPECT_EQ(Cli({"--format", "MBox", storeDir, outDir}).status, kExitClean) << "any case is taken";
+    EXPECT_TRUE(test::PathExists(outDir + "/Inbox.mbox"));
+}
+
+TEST_F(CliTest, HelpReadsAsWordsAndDescribesUploadsTheEnvironmentAndTheJournal) {
+    const std::string help = Cli({"--help"}).out;
+    for (const char* placeholder :
+         {"--pause-ms MS", "--connections N", "--journal FILE", "--imap-ca-file FILE", "-j,--jobs N",
+          "--format FORMAT", "--report FILE"}) {
+        EXPECT_THAT(help, HasSubstr(placeholder));
+    }
+    for (const char* notation : {" TEXT", " INT", "REQUIRED", "[1 - "}) {
+        EXPECT_THAT(help, testing::Not(HasSubstr(notation)));
+    }
+    for (const char* told :
+         {"imaps://USER@HOST[:PORT]/PREFIX", "QUILLBRIDGE_IMAP_PASSWORD", "QUILLBRIDGE_IMAP_OAUTH2_TOKEN",
+          "To start an", "upload over", "journal", ".quillbridge-conversion", "--overwrite", "Exit status"}) {
+        EXPECT_THAT(help, HasSubstr(told));
     }
 }
 
@@ -124,8 +185,9 @@ TEST(EventEscapedTest, EscapesTheFourBytes) {
     EXPECT_EQ(EventEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
 }
 
-// The real binary, stopped by a signal in the middle of a run. With one job
-// nothing is read ahead, so the messages after the signal are never begun.
+// The real binary, stopped by a signal in the middle of a run. With a pause
+// nothing is read ahead of the progress, whatever the number of jobs, so
+// the messages after the signal are never begun.
 TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
 #ifdef _WIN32
     GTEST_SKIP() << "no signals on Windows: Ctrl-C reaches a console program only through its console";
@@ -133,21 +195,41 @@ TEST_F(CliTest, SignalStopsTheRunAfterTheMessageBeingWritten) {
     builder.Container("1", "Inbox");
     for (int i = 0; i < 40; ++i) builder.Message("1", "m", "body");
     builder.Build();
-    const test::InterruptedRun run = test::RunToolInterruptedAfter(
-        {"--events", "--jobs", "1", "--pause-ms", "20", storeDir, outDir}, "progress\t3/40\n");
-    const std::string& out = run.out;
-    ASSERT_TRUE(run.exited) << out;
-    EXPECT_EQ(run.status, kExitSignalled);
-    EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
-    EXPECT_EQ(out.find("progress\t40/40"), std::string::npos);
-    // Every message counted as written is complete on disk.
-    const auto lastProgress = out.rfind("progress\t");
-    const int written = std::stoi(out.substr(lastProgress + 9));
-    for (int n = 1; n <= written; ++n) {
-        EXPECT_EQ(test::ReadFile(dir / ("out/Inbox/" + std::to_string(n) + ".eml")), "body\r\n");
+    for (const char* jobs : {"1", "8"}) {
+        const std::string into = dir / (std::string("out-") + jobs);
+        const test::InterruptedRun run = test::RunToolInterruptedAfter(
+            {"--events", "--jobs", jobs, "--pause-ms", "20", storeDir, into}, "progress\t3/40\n");
+        const std::string& out = run.out;
+        ASSERT_TRUE(run.exited) << out;
+        EXPECT_EQ(run.status, kExitSignalled);
+        EXPECT_THAT(out, HasSubstr("notice\tProcessed has been stopped\n"));
+        EXPECT_THAT(out, HasSubstr("note\tStopped before the end. To finish, run the same command again"));
+        // Within one pause of the signal: the message after the one shown.
+        const auto lastProgress = out.rfind("progress\t");
+        const int written = std::stoi(out.substr(lastProgress + 9));
+        EXPECT_LE(written, 4) << jobs << " jobs";
+        // Every message counted as written is complete on disk, and no other.
+        for (int n = 1; n <= written; ++n) {
+            EXPECT_EQ(test::ReadFile(into + "/Inbox/" + std::to_string(n) + ".eml"), "body\r\n");
+        }
+        EXPECT_THAT(test::FileNamesIn(into + "/Inbox"), testing::SizeIs(written)) << jobs << " jobs";
     }
-    EXPECT_FALSE(test::PathExists(dir / ("out/Inbox/" + std::to_string(written + 1) + ".eml")));
 #endif
+}
+
+TEST_F(CliTest, MissingAttachmentGetsAWarningLineAndStaysCounted) {
+    builder.Container("1", "Inbox")
+        .Message("1", "Holiday", "Subject: Holiday\n" + test::Placeholder("beach.jpg") + "\n")
+        .Build();
+    const CliResult result = Cli({"--events", storeDir, outDir});
+    EXPECT_EQ(result.status, kExitClean);
+    const std::string line =
+        "Message 1 of mailbox \"Inbox\" (\"Holiday\") names the attachment \"beach.jpg\", "
+        "which is not in the store's Attachments folder";
+    EXPECT_THAT(result.out, HasSubstr("warning-line\t" + line));
+    EXPECT_THAT(result.err, HasSubstr("Warning: " + line));
+    EXPECT_THAT(result.err, HasSubstr("  Inbox           1        1           0                    1\n"));
+    EXPECT_THAT(result.err, HasSubstr(", 0 errors, 1 warning\n"));
 }
 
 // The real binary on Windows: arguments reach it as UTF-8 whatever the code

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/CliRun.h"
+#include "cli/SummaryTable.h"
 #include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/StoreBuilder.h"
@@ -81,6 +82,25 @@ TEST_F(StoreFindingTest, IdentitiesBelowTheNamedFolderAreListedWithHowToConvertO
                 HasSubstr("2 mailboxes, 2 messages"));
 }
 
+// An older window left an empty Containers.db in folders named as a store.
+TEST_F(StoreFindingTest, EmptyDatabaseLeftByAnOlderVersionIsNoStore) {
+    BuildTwoIdentities();
+    test::WriteFile(im + "/Containers.db", "");
+    const CliResult listed = Cli({im, dir / "out"});
+    EXPECT_EQ(listed.status, kExitUsage);
+    EXPECT_THAT(listed.err, HasSubstr("{11111111-AAAA}: 1 mailbox, 2 messages"));
+    EXPECT_THAT(listed.err, HasSubstr("--all-identities \"" + im + "\" DESTINATION"));
+    EXPECT_EQ(Cli({"--all-identities", im, dir / "out"}).status, kExitClean);
+
+    test::MakeDirectory(dir / "stick");
+    test::WriteFile(dir / "stick/Containers.db", "");
+    const CliResult alone = Cli({dir / "stick", dir / "out2"});
+    EXPECT_EQ(alone.status, kExitUsage);
+    EXPECT_THAT(alone.err, HasSubstr("its Containers.db is empty (0 bytes)"));
+    EXPECT_THAT(FileNamesIn(dir / "stick"), ElementsAre("Containers.db"));
+    EXPECT_FALSE(PathExists(dir / "out2"));
+}
+
 TEST_F(StoreFindingTest, AllIdentitiesConvertsEachIntoAFolderOfItsName) {
     BuildTwoIdentities();
     const CliResult result = Cli({"--all-identities", im, dir / "out"});
@@ -114,10 +134,28 @@ TEST_F(StoreFindingTest, ListShowsTheMailboxesAndWritesNothing) {
         .Build();
     const CliResult result = Cli({"--list", first});
     EXPECT_EQ(result.status, kExitClean) << result.err;
-    EXPECT_THAT(result.out, HasSubstr("  Mailbox  Messages  Bytes  With attachments  Missing attachments\n"
-                                      "  Inbox           2     99                 1                    1\n"
-                                      "  Sent            1      3                 0                    0\n"));
+    EXPECT_THAT(result.out,
+                HasSubstr("  Mailbox  Messages      Size  With attachments  Missing attachments\n"
+                          "  Inbox           2  99 bytes                 1                    1\n"
+                          "  Sent            1   3 bytes                 0                    0\n"));
     EXPECT_THAT(FileNamesIn(first), ElementsAre("Attachments", "Containers.db", "Inbox.imm", "Sent.imm"));
+}
+
+TEST_F(StoreFindingTest, ListOfAFolderOfIdentitiesListsEachOfThem) {
+    BuildTwoIdentities();
+    const CliResult result = Cli({"--list", im});
+    EXPECT_EQ(result.status, kExitClean) << result.err;
+    EXPECT_THAT(result.out, AllOf(HasSubstr(first + ":\n  Mailbox"), HasSubstr(second + ":\n  Mailbox"),
+                                  HasSubstr("  Sent            1  2 bytes")));
+    EXPECT_FALSE(PathExists(dir / "out"));
+}
+
+TEST(SizeTextTest, SizesAreShownWithTheirUnits) {
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {0, "0 bytes"},   {1, "1 byte"},       {1023, "1023 bytes"},   {1024, "1.0 KB"},
+        {1536, "1.5 KB"}, {1048576, "1.0 MB"}, {1234567890, "1.1 GB"}, {5LL << 40, "5.0 TB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(SizeText(bytes), text) << bytes;
 }
 
 }  // namespace

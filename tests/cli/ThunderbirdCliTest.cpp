@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli/CliRun.h"
 #include "support/MailboxFiles.h"
 #include "support/ScopedEnvironment.h"
@@ -107,6 +109,34 @@ TEST_F(ThunderbirdCliTest, TheDefaultProfileFoundInTheSystemsPlaceTakesTheStore)
             dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd/Inbox")))),
         (std::vector<std::string>{"X-Mozilla-Status: 0001\nSubject: hi\n\nhi\n",
                                   "X-Mozilla-Status: 0001\nSubject: two\n\ntwo\n"}));
+}
+
+// Thunderbird's folder knows its store as a destination folder does, by the
+// fingerprint of its database: a copy of the store (from the stick to the
+// disk) is the same store, whose earlier conversion it replaces; another
+// store gets a folder of its own.
+TEST_F(ThunderbirdCliTest, ACopyOfTheStoreReplacesItsFolderAndAnotherStoreGetsItsOwn) {
+    MakeProfile();
+    ASSERT_EQ(Cli({"-q", storeDir, "thunderbird"}).status, 0);
+    std::filesystem::copy(test::NativePath(storeDir), test::NativePath(dir / "copy"),
+                          std::filesystem::copy_options::recursive);
+    const CliResult copied = Cli({"-q", "--report", dir / "report.json", dir / "copy", "thunderbird"});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_THAT(test::ReadFile(dir / "report.json"), HasSubstr("\"replacedEarlierConversion\": true"));
+    EXPECT_THAT(copied.err,
+                HasSubstr("folder \"IncrediMail\", in place of the earlier conversion of the same store"));
+    const std::string local = dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders");
+    EXPECT_THAT(test::FileNamesIn(local), ElementsAre("IncrediMail", "IncrediMail.sbd"));
+
+    test::StoreBuilder(dir / "other")
+        .Container("1", "Inbox")
+        .Message("1", "b", "Subject: b\r\n\r\nb\r\n")
+        .Build();
+    const CliResult other = Cli({"-q", dir / "other", "thunderbird"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_THAT(other.err, HasSubstr("folder \"IncrediMail 2\""));
+    EXPECT_EQ(test::ReadMboxrd(test::CrLfToLf(test::ReadFile(local + "/IncrediMail.sbd/Inbox"))).size(), 2u)
+        << "the first store's folder stays as it was";
 }
 
 TEST_F(ThunderbirdCliTest, HelpNamesTheDestination) {

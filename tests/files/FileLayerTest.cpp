@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "common/Error.h"
 #include "files/FileLayer.h"
+#include "output/FileOutput.h"
 #include "support/OpenFiles.h"
 #include "support/TempDir.h"
 
@@ -102,6 +105,27 @@ TEST(FileLayerTest, PathThatIsNoUtf8NamesNoFileOnWindows) {
     } catch (const Error& error) {
         EXPECT_EQ(error.message(), "Unable to open file \"" + path + "\"");
     }
+#endif
+}
+
+// The writers' default follows the file system the output goes to, also
+// for a folder that is not made yet.
+TEST(FileLayerTest, AFolderNotMadeYetLiesWhereItsNearestFolderLies) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file system in memory to tell";
+#else
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    if (LiesInMemory("/dev/shm")) {
+        EXPECT_TRUE(LiesInMemory("/dev/shm/quillbridge-never-made/deeper"));
+        EXPECT_EQ(DefaultJobs("/dev/shm/quillbridge-never-made"), std::clamp(processors, 1, kMostMemoryJobs));
+    }
+    TempDir dir;
+    if (!LiesInMemory(dir.path())) {
+        EXPECT_FALSE(LiesInMemory(dir / "not/made/yet"));
+        EXPECT_EQ(DefaultJobs(dir / "out"), std::clamp(processors, 1, kMostDiskJobs));
+    }
+    if (!LiesInMemory("/dev/shm") && LiesInMemory(dir.path()))
+        GTEST_SKIP() << "no disk and no tmpfs to tell apart";
 #endif
 }
 

@@ -46,7 +46,7 @@ TEST(MozillaPrefsTest, ReadsTheStatementsAsThunderbirdWritesAndPeopleEditThem) {
     for (const Case& c : cases) EXPECT_EQ(ReadMozillaPrefs(c.text), c.expected) << c.text;
 }
 
-TEST(ThunderbirdProfilesTest, TheInstallSectionsDefaultWinsThenDefaultOneThenTheOnlyProfile) {
+TEST(ThunderbirdProfilesTest, InstallDefaultWinsThenDefaultOneThenTheOnlyProfile) {
     struct Case {
         std::string ini;
         std::vector<std::string> directories;
@@ -88,7 +88,7 @@ TEST(ThunderbirdProfilesTest, TheInstallSectionsDefaultWinsThenDefaultOneThenThe
     }
 }
 
-TEST(ThunderbirdProfilesTest, SearchesTheSystemsPlacesAndChoosesOnlyWhenOnePlaceHoldsProfiles) {
+TEST(ThunderbirdProfilesTest, SearchesTheSystemsPlacesAndChoosesOnlyWithOnePlace) {
     test::TempDir dir;
     const EnvironmentLookup environment = [&](const char* name) -> std::optional<std::string> {
         if (std::string(name) == "HOME" || std::string(name) == "APPDATA") return dir.path();

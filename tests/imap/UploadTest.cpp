@@ -51,7 +51,7 @@ const std::string kDated =
     "\r\nBody\r\n";
 const std::string kUndated = "Subject: Undated\nMessage-ID: <u@q.test>\n\nLF line ends\n";
 
-TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
+TEST_P(UploadTest, EachMailboxInItsFolderWithBytesFlagsAndDates) {
     std::vector<std::string> inbox;
     for (int n = 1; n <= 30; ++n) inbox.push_back(NumberedMessage(n, 300 + static_cast<std::size_t>(n) * 97));
     builder.Container("{A}", "Inbox")
@@ -117,7 +117,7 @@ TEST_P(UploadTest, PutsEachMailboxIntoItsFolderWithBytesFlagsAndDatesInOrder) {
     EXPECT_NE(cartoon.messages[0].bytes.find("iVBORw0KGgo="), std::string::npos);
 }
 
-TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
+TEST_P(UploadTest, ARefusedMessageIsAnErrorLineAndTheRunGoesOn) {
     // The server takes messages up to 1 MiB. The one it refuses comes early
     // in a batch whose other messages are still on their way when the
     // refusal arrives.
@@ -151,7 +151,7 @@ TEST_P(UploadTest, AMessageTheServerRefusesIsAnErrorLineAndTheRunGoesOn) {
     EXPECT_TRUE(BytesOf(*server.Find(folders, "INBOX")) == expected) << "the others, in order: " << order;
 }
 
-TEST_P(UploadTest, ARunWithTheSameJournalAppendsOnlyWhatIsNotRecorded) {
+TEST_P(UploadTest, TheSameJournalAppendsOnlyWhatIsNotRecorded) {
     builder.Container("{A}", "Inbox").Container("{B}", "Sent");
     for (int n = 1; n <= 5; ++n)
         builder.Message("{A}", "In", NumberedMessage(n)).Message("{B}", "Out", NumberedMessage(100 + n));

@@ -126,6 +126,44 @@ TEST_F(FileFormatsTest, SecondRunReplacesTheSameFilesInsteadOfAddingCopies) {
     }
 }
 
+// What a mail reader or an earlier, larger store left in the mailboxes goes
+// when the run comes to them; what this program does not write stays.
+TEST_F(FileFormatsTest, ExactOutputReplacesTheEarlierMessageFilesOfTheMailboxesItWrites) {
+    BuildTwoMailboxes();
+    output.exact = true;
+    for (const FileFormat format : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
+        const std::string fresh = std::string("fresh-") + FileFormatName(format);
+        const std::string again = std::string("again-") + FileFormatName(format);
+        ASSERT_EQ(ConvertInto(fresh, format), "");
+        ASSERT_EQ(ConvertInto(again, format), "");
+        const std::string out = dir / again;
+        switch (format) {
+            case FileFormat::Eml:
+                test::WriteFile(out + "/Inbox/9.eml", "from a larger store");
+                break;
+            case FileFormat::Mbox:
+                test::WriteFile(out + "/Sent.mbox", "From someone\nnot this run's\n");
+                break;
+            case FileFormat::Maildir:
+                // A reader marked message 2 as answered and delivered one of its own.
+                std::filesystem::rename(test::NativePath(out + "/Inbox/cur/" + Named(2)),
+                                        test::NativePath(out + "/Inbox/cur/" + Named(2) + "R"));
+                test::WriteFile(out + "/Inbox/new/1.quillbridge", "half taken");
+                test::WriteFile(out + "/Inbox/tmp/7.quillbridge.99", "left by a dead run");
+                break;
+        }
+        test::WriteFile(out + "/notes.txt", "mine");
+        test::MakeDirectory(out + "/Other");
+        test::WriteFile(out + "/Other/1.eml", "another program's");
+        ASSERT_EQ(ConvertInto(again, format), "");
+        std::map<std::string, std::string> expected = test::Tree(dir / fresh);
+        expected["notes.txt"] = "mine";
+        expected["Other"] = "<folder>";
+        expected["Other/1.eml"] = "another program's";
+        EXPECT_EQ(test::Tree(out), expected) << FileFormatName(format);
+    }
+}
+
 TEST_F(FileFormatsTest, MboxFromLineCarriesTheDateFieldInUtc) {
     const std::pair<std::string, std::string> cases[] = {
         {"Date: Tue, 12 Mar 2013 10:15:00 +0100\nSubject: x\n\nbody\n", "Tue Mar 12 09:15:00 2013"},

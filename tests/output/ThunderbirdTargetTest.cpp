@@ -34,7 +34,7 @@ using test::ReadFile;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-TEST(ThunderbirdFolderNameTest, NamesThatThunderbirdWouldHideOrHashGetTheNearestItKeeps) {
+TEST(ThunderbirdFolderNameTest, NamesThunderbirdWouldHideOrHashGetTheNearestItKeeps) {
     const std::string l55(55, 'L');
     std::string emoji28;
     for (int k = 0; k < 28; ++k) emoji28 += "\xF0\x9F\x98\x80";

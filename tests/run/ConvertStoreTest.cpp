@@ -9,6 +9,7 @@
 #include "common/Error.h"
 #include "files/PathNames.h"
 #include "output/FileConversion.h"
+#include "support/MailboxFiles.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/RunFixture.h"
@@ -248,11 +249,14 @@ TEST_F(ConvertStoreTest, DatabaseErrorEndsTheRunAndReleasesEverything) {
     ExpectReleased();
 }
 
-TEST_F(ConvertStoreTest, MissingStoreDatabaseLeavesAnEmptyFileAndNamesCommonData) {
+TEST_F(ConvertStoreTest, FolderWithoutTheDatabaseFailsAsAMissingFolderAndGetsNothing) {
     test::MakeDirectory(storeDir);
-    EXPECT_EQ(Convert(), "no such table: CommonData");
-    EXPECT_EQ(ReadFile(storeDir + "/Containers.db"), "");
+    EXPECT_EQ(Convert(), "sqlIncrMDB : unable to open database file");
+    EXPECT_THAT(test::FileNamesIn(storeDir), testing::IsEmpty());
     EXPECT_TRUE(view.calls.empty());
+    storeDir = dir / "absent";
+    EXPECT_EQ(Convert(), "sqlIncrMDB : unable to open database file");
+    EXPECT_FALSE(PathExists(storeDir));
 }
 
 TEST_F(ConvertStoreTest, WriteErrorEndsTheRunWithTheMailboxFileClosed) {

@@ -17,6 +17,9 @@
 
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
+#include "files/FileLayer.h"
+#include "output/MaildirFormat.h"
+#include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
 
@@ -77,11 +80,12 @@ std::string EnterOwnMountNamespace() {
 // process whatever happens.
 class SmallDisk {
 public:
-    SmallDisk(const std::string& path, const std::string& size) : path_(path) {
+    // `flags`: MS_RDONLY for a disk that takes nothing.
+    SmallDisk(const std::string& path, const std::string& size, unsigned long flags = 0) : path_(path) {
         problem_ = EnterOwnMountNamespace();
         if (!problem_.empty()) return;
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", path.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+            ::mount("tmpfs", path.c_str(), "tmpfs", flags, ("size=" + size).c_str()) != 0) {
             problem_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
             return;
         }
@@ -125,6 +129,96 @@ TEST_F(FaultTest, OutputDiskFullEndsTheRunWithTheWriteError) {
     }
     EXPECT_FALSE(PathExists(outDir + "/Inbox/" + std::to_string(done + 2) + ".eml"));
     ExpectReleased();
+}
+
+constexpr const char* kNoDisk =
+    "The disk-full test needs the right to mount a tmpfs (root, CAP_SYS_ADMIN or user namespaces); ";
+
+// The console tool's output: the whole messages counted and nothing cut,
+// and the failure names the file and the system's reason.
+class ExactOutputFaultTest : public FaultTest {
+protected:
+    void SetUp() override {
+        output.exact = true;
+        files.WordFailures(FailureWords::Named);
+    }
+    std::string Pid() const { return std::to_string(CurrentProcessId()); }
+};
+
+TEST_F(ExactOutputFaultTest, FullDiskNamesTheFileAndLeavesOnlyWholeMessages) {
+    const auto messages = Messages(12, 10000);
+    AddMailbox("1", "Inbox", messages);
+    builder.Build();
+    const std::string disk = outDir;
+    SmallDisk small(disk, "64k");
+    if (!small.problem().empty()) GTEST_SKIP() << kNoDisk << small.problem();
+    const std::string full = ": " + SystemErrorText(ENOSPC);
+    for (const FileFormat format : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
+        const std::string name = FileFormatName(format);
+        outDir = disk + "/" + name;
+        test::MakeDirectory(outDir);
+        output.format = format;
+        view.calls.clear();
+        const std::string error = Convert();
+        const int done = Done();
+        ASSERT_GT(done, 0) << name;
+        ASSERT_LT(done, 12) << name;
+        const std::string next = std::to_string(done + 1);
+        switch (format) {
+            case FileFormat::Eml:
+                EXPECT_EQ(error, "Unable to write \"" + outDir + "/Inbox/" + next + ".eml\"" + full);
+                ExpectCountedFilesComplete("Inbox", messages);
+                EXPECT_THAT(test::FileNamesIn(outDir + "/Inbox"), testing::SizeIs(done));
+                break;
+            case FileFormat::Mbox: {
+                EXPECT_EQ(error, "Unable to write \"" + outDir + "/Inbox.mbox\"" + full);
+                const std::vector<std::string> read = test::ReadMboxrd(ReadFile(outDir + "/Inbox.mbox"));
+                ASSERT_EQ(read.size(), static_cast<std::size_t>(done));
+                for (int k = 0; k < done; ++k) {
+                    const std::size_t at = static_cast<std::size_t>(k);
+                    EXPECT_TRUE(read[at] == test::CrLfToLf(WithCrLfLineEnds(messages[at]))) << k;
+                }
+                break;
+            }
+            case FileFormat::Maildir:
+                EXPECT_EQ(error, "Unable to write \"" + outDir + "/Inbox/tmp/" + next + ".quillbridge." +
+                                     Pid() + "\"" + full);
+                EXPECT_THAT(test::FileNamesIn(outDir + "/Inbox/cur"), testing::SizeIs(done));
+                EXPECT_THAT(test::FileNamesIn(outDir + "/Inbox/tmp"), testing::IsEmpty());
+                break;
+        }
+        ExpectReleased();
+        std::filesystem::remove_all(outDir);
+    }
+}
+
+TEST_F(ExactOutputFaultTest, ReadOnlyDiskAndAFolderInPlaceOfAFileAreNamedWithTheReason) {
+    AddMailbox("1", "Inbox", Messages(2, 10));
+    builder.Build();
+    // A folder where each format's first file should go.
+    const std::pair<FileFormat, std::string> blocked[] = {
+        {FileFormat::Eml, "/Inbox/1.eml"},
+        {FileFormat::Mbox, "/Inbox.mbox"},
+        {FileFormat::Maildir, "/Inbox/cur/" + MaildirFormat::MessageFileName(1)},
+    };
+    for (const auto& [format, path] : blocked) {
+        outDir = dir / ("blocked-" + std::string(FileFormatName(format)));
+        test::MakeDirectory(outDir + path);
+        output.format = format;
+        EXPECT_EQ(Convert(), "Unable to create file \"" + outDir + path + "\": " + SystemErrorText(EISDIR));
+        EXPECT_EQ(Done(), 0);
+        if (format == FileFormat::Maildir) {
+            EXPECT_THAT(test::FileNamesIn(outDir + "/Inbox/tmp"), testing::IsEmpty());
+        }
+        ExpectReleased();
+    }
+
+    outDir = dir / "read-only";
+    test::MakeDirectory(outDir);
+    SmallDisk readOnly(outDir, "64k", MS_RDONLY);
+    if (!readOnly.problem().empty()) GTEST_SKIP() << kNoDisk << readOnly.problem();
+    output.format = FileFormat::Eml;
+    EXPECT_EQ(Convert(), "Unable to create file \"" + outDir + "/Inbox/1.eml\": " + SystemErrorText(EROFS));
 }
 
 TEST_F(FaultTest, MailboxTruncatedDuringTheRunGivesErrorLinesAndTheRunGoesOn) {

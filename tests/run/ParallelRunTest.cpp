@@ -9,6 +9,7 @@
 
 #include "files/FileLayer.h"
 #include "files/PathNames.h"
+#include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
 
@@ -16,17 +17,6 @@ namespace qb {
 namespace {
 
 using test::Placeholder;
-
-// Every file under a directory by its path below it, with its bytes.
-std::map<std::string, std::string> Tree(const std::string& directory) {
-    std::map<std::string, std::string> tree;
-    const std::filesystem::path root = test::NativePath(directory);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        const std::string relative = test::Utf8Path(std::filesystem::relative(entry.path(), root));
-        tree[relative] = entry.is_regular_file() ? test::ReadFile(test::Utf8Path(entry.path())) : "<folder>";
-    }
-    return tree;
-}
 
 struct StoreCase {
     const char* name;
@@ -85,11 +75,12 @@ protected:
     Outcome ConvertWith(int jobs, const std::string& name) {
         outDir = dir / name;
         test::MakeDirectory(outDir);
-        output = {GetParam(), jobs};
+        output.format = GetParam();
+        output.jobs = jobs;
         view.calls.clear();
         const std::string error = Convert();
         ExpectReleased();
-        return {view.calls, Tree(outDir), error};
+        return {view.calls, test::Tree(outDir), error};
     }
 
     void ExpectSameAsOneJob(const std::string& what) {
@@ -114,34 +105,82 @@ TEST_P(ParallelRunTest, ReportsAndOutputAreThoseOfOneJob) {
     }
 }
 
-TEST_P(ParallelRunTest, WriteFailureInTheMiddleEndsTheRunAsWithOneJob) {
-    ManyMessages(builder, "1", "Inbox", 40);
-    builder.Build();
-    switch (GetParam()) {
+// Where a write fails: in the third message of a mailbox's second visit,
+// whose files replace those of the first; the first visit's messages are
+// smaller than the failing write gets.
+void InjectWriteFailure(FileFaults& faults, FileFormat format) {
+    faults.writableBytes = -1;
+    faults.writeFault.reset();
+    switch (format) {
         case FileFormat::Eml:
-            files.Faults().writeFault = {{std::string("Inbox") + kDirectorySeparator + "17.eml", 100}};
+            faults.writeFault = {{std::string("Inbox") + kDirectorySeparator + "3.eml", 100}};
             break;
         case FileFormat::Mbox:
-            files.Faults().writableBytes = 30000;
+            faults.writableBytes = 30000;
             break;
         case FileFormat::Maildir:
-            files.Faults().writeFault = {{"17.quillbridge." + std::to_string(CurrentProcessId()), 100}};
+            faults.writeFault = {
+                {kDirectorySeparator + std::string("3.quillbridge.") + std::to_string(CurrentProcessId()),
+                 100}};
             break;
-    }
-    // The byte budget is spent by the first run: each run gets it afresh.
-    const std::int64_t budget = files.Faults().writableBytes;
-    const Outcome one = ConvertWith(1, "one");
-    EXPECT_EQ(one.error, "Stream write error");
-    for (int jobs : {3, 8}) {
-        files.Faults().writableBytes = budget;
-        const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
-        EXPECT_EQ(many.error, one.error) << jobs;
-        EXPECT_EQ(many.calls, one.calls) << jobs;
-        EXPECT_EQ(many.tree, one.tree) << jobs;
     }
 }
 
-TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) {
+struct FailingCase {
+    const char* name;
+    std::function<void(test::StoreBuilder&)> build;
+};
+
+// Stores in which a write fails, each with more messages after the failing
+// one than are in flight at once.
+const FailingCase kFailingStores[] = {
+    {"in the middle of a mailbox", [](test::StoreBuilder& b) { ManyMessages(b, "1", "Inbox", 40); }},
+    {"in a mailbox's second visit",
+     [](test::StoreBuilder& b) {
+         b.Container("1", "Inbox");
+         for (int k = 0; k < 6; ++k) b.Message("1", "first" + std::to_string(k), "Subject: first visit\n");
+         ManyMessages(b, "2", "Sent", 8);
+         ManyMessages(b, "3", "Inbox", 30);
+     }},
+    {"just before the next mailboxes",
+     [](test::StoreBuilder& b) {
+         ManyMessages(b, "1", "Inbox", 4);
+         for (const char* later : {"Later", "Last"}) ManyMessages(b, later, later, 20);
+     }},
+};
+
+// A failing run leaves what one job leaves, the messages counted whole, as
+// the window writes files and as the console tool does (exact output).
+TEST_P(ParallelRunTest, WriteFailureEndsTheRunAsWithOneJob) {
+    for (const FailingCase& failing : kFailingStores) {
+        for (const bool exact : {false, true}) {
+            test::TempDir storeDirectory;
+            storeDir = storeDirectory / "store";
+            builder = test::StoreBuilder(storeDir);
+            failing.build(builder);
+            builder.Build();
+            const std::string what = std::string(failing.name) + (exact ? ", exact" : "");
+            InjectWriteFailure(files.Faults(), GetParam());
+            // The byte budget is spent by the first run: each run gets it afresh.
+            const std::int64_t budget = files.Faults().writableBytes;
+            output.exact = exact;
+            const Outcome one = ConvertWith(1, "one");
+            EXPECT_NE(one.error, "") << what;
+            for (int jobs : {3, 8}) {
+                files.Faults().writableBytes = budget;
+                const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
+                EXPECT_EQ(many.error, one.error) << what << ", " << jobs << " jobs";
+                EXPECT_EQ(many.calls, one.calls) << what << ", " << jobs << " jobs";
+                EXPECT_EQ(many.tree, one.tree) << what << ", " << jobs << " jobs";
+            }
+            std::filesystem::remove_all(test::NativePath(dir / "one"));
+            for (int jobs : {3, 8})
+                std::filesystem::remove_all(test::NativePath(dir / ("many" + std::to_string(jobs))));
+        }
+    }
+}
+
+TEST_P(ParallelRunTest, StopCompletesWhatIsInFlightAndNothingMore) {
     ManyMessages(builder, "1", "Inbox", 400);
     builder.Build();
     view.onPumpEvents = [&] {
@@ -159,6 +198,25 @@ TEST_P(ParallelRunTest, StopLetsTheMessagesInFlightCompleteAndNothingAfterThem) 
     const Outcome one = ConvertWith(1, "one");
     EXPECT_EQ(many.calls, one.calls);
     EXPECT_EQ(many.tree, one.tree);
+}
+
+// With a pause the reading is paced: at the stop nothing has been written
+// beyond what the progress showed, whatever the number of writers.
+TEST_P(ParallelRunTest, StopWithAPauseWritesNothingAheadOfTheProgress) {
+    ManyMessages(builder, "1", "Inbox", 200);
+    builder.Build();
+    pause = std::chrono::milliseconds(1);
+    view.onPumpEvents = [&] {
+        if (view.Only("PumpEvents").size() == 3) state.StopRequested = true;
+    };
+    const Outcome one = ConvertWith(1, "one");
+    ASSERT_EQ(Done(), 3);
+    for (int jobs : {4, 8}) {
+        const Outcome many = ConvertWith(jobs, "many" + std::to_string(jobs));
+        EXPECT_EQ(Done(), 3) << jobs << " jobs";
+        EXPECT_EQ(many.calls, one.calls) << jobs << " jobs";
+        EXPECT_EQ(many.tree, one.tree) << jobs << " jobs";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ParallelRunTest,

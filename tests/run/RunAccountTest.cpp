@@ -85,7 +85,10 @@ TEST_F(RunAccountTest, RowsAfterAStopAreNotReached) {
     for (int jobs : {1, 4}) {
         view.calls.clear();
         ASSERT_EQ(ConvertCounting(jobs), "");
-        EXPECT_EQ(account.HowItEnded(), RunAccount::Ending::Stopped);
+        // Workers may have written every message before the stop came: then
+        // it stopped nothing.
+        EXPECT_EQ(account.HowItEnded(),
+                  account.Written() == 30 ? RunAccount::Ending::Completed : RunAccount::Ending::Stopped);
         EXPECT_EQ(account.Written(), Done());
         EXPECT_EQ(account.RowsNotReached(), 30 - account.Mailboxes()[0].rows);
         EXPECT_EQ(account.Mailboxes()[0].rows, account.Written()) << "a row read counts only once done";
@@ -99,6 +102,46 @@ TEST_F(RunAccountTest, AnErrorThatEndsTheRunIsItsEnding) {
     EXPECT_EQ(account.HowItEnded(), RunAccount::Ending::Failed);
     EXPECT_EQ(account.EndingMessage(), "Stream write error");
     EXPECT_EQ(account.Written(), 1);
+}
+
+// A stop asked for in the event handling after the last message: every
+// message is written, so the run is complete. The window shows its stop
+// notice all the same; the console tool does not.
+TEST_F(RunAccountTest, AStopAfterTheLastMessageStopsNothing) {
+    builder.Container("1", "Inbox").Message("1", "a", "A").Message("1", "b", "B").Build();
+    view.onPumpEvents = [&] {
+        if (view.Only("PumpEvents").size() == 2) state.StopRequested = true;
+    };
+    for (const bool noticeLateStop : {true, false}) {
+        view.calls.clear();
+        options.noticeLateStop = noticeLateStop;
+        ASSERT_EQ(ConvertCounting(1), "");
+        EXPECT_EQ(account.HowItEnded(), RunAccount::Ending::Completed);
+        EXPECT_EQ(account.Written(), 2);
+        EXPECT_EQ(view.Only("ShowNotice").size(), noticeLateStop ? 1u : 0u);
+    }
+}
+
+TEST_F(RunAccountTest, MailboxesGivenBeforeTheRunKeepTheirCountsWhenTheRunStops) {
+    builder.Container("1", "Inbox").Container("2", "Sent");
+    for (int k = 0; k < 5; ++k) builder.Message("1", "in", "I").Message("2", "out", "O");
+    builder.Build();
+    view.onPumpEvents = [&] {
+        if (view.Only("PumpEvents").size() == 2) state.StopRequested = true;
+    };
+    options.account = &account;
+    account = RunAccount();
+    account.Expect("Inbox", 5);
+    account.Expect("Sent", 5);
+    output.jobs = 1;
+    ASSERT_EQ(Convert(), "");
+    ASSERT_EQ(account.Mailboxes().size(), 2u);
+    EXPECT_EQ(account.Mailboxes()[0].messages, 5);
+    EXPECT_EQ(account.Mailboxes()[0].rows, 2);
+    EXPECT_EQ(account.Mailboxes()[1].messages, 5);
+    EXPECT_EQ(account.Mailboxes()[1].rows, 0);
+    EXPECT_EQ(account.MessagesNotReached(), 8);
+    EXPECT_EQ(account.Messages(), 10);
 }
 
 TEST_F(RunAccountTest, TheErrorNoticeIsItsEnding) {

@@ -19,7 +19,6 @@ using test::PathExists;
 using test::StoreBuilder;
 using test::TempDir;
 using testing::HasSubstr;
-using testing::StartsWith;
 
 std::string MessageOf(const std::function<void()>& action) {
     try {
@@ -37,23 +36,36 @@ protected:
     std::string DbPath() const { return dir / "Containers.db"; }
 };
 
-TEST_F(StoreQueryTest, MissingDatabaseIsCreatedEmptyAndTheVersionQueryNamesTheTable) {
-    store.sqlIncrMDB.Connect(DbPath());
-    EXPECT_TRUE(PathExists(DbPath()));
-    EXPECT_EQ(test::ReadFile(DbPath()).size(), 0u);
-    EXPECT_EQ(MessageOf([&] { store.qryCommonData.Open(); }), "no such table: CommonData");
-    EXPECT_FALSE(store.qryCommonData.Active());
-    EXPECT_TRUE(store.sqlIncrMDB.Connected());
-    EXPECT_TRUE(store.SQLTransaction1.Active());
+TEST_F(StoreQueryTest, MissingDatabaseFailsAsAMissingFolderDoesAndIsNeverCreated) {
+    for (const auto access : {StoreConnection::Access::ReadWrite, StoreConnection::Access::ReadOnly}) {
+        EXPECT_EQ(MessageOf([&] { store.sqlIncrMDB.Connect(DbPath(), access); }),
+                  "sqlIncrMDB : unable to open database file");
+        EXPECT_FALSE(store.sqlIncrMDB.Connected());
+        EXPECT_FALSE(PathExists(DbPath()));
+        // A query that connects by itself does not create it either.
+        EXPECT_EQ(MessageOf([&] { store.qryCommonData.Open(); }),
+                  "sqlIncrMDB : unable to open database file");
+        EXPECT_FALSE(PathExists(DbPath()));
+    }
+}
+
+TEST_F(StoreQueryTest, ReadOnlyConnectionReadsAndCannotWrite) {
+    StoreBuilder(dir.path()).Version("7.1").Build();
+    store.sqlIncrMDB.Connect(DbPath(), StoreConnection::Access::ReadOnly);
+    store.qryCommonData.Open();
+    EXPECT_EQ(store.qryCommonData.ReadText("CommonValue"), "7.1");
     store.sqlIncrMDB.Disconnect();
-    EXPECT_FALSE(store.SQLTransaction1.Active());
+    // The run's connection may write where the file allows it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(DbPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 TEST_F(StoreQueryTest, MissingDirectoryFailsWithTheConnectionNameAndCreatesNothing) {
     const std::string path = dir / "absent/Containers.db";
-    const std::string message = MessageOf([&] { store.sqlIncrMDB.Connect(path); });
-    EXPECT_THAT(message, StartsWith("sqlIncrMDB : "));
-    EXPECT_GT(message.size(), std::string("sqlIncrMDB : ").size());
+    EXPECT_EQ(MessageOf([&] { store.sqlIncrMDB.Connect(path); }),
+              "sqlIncrMDB : unable to open database file");
     EXPECT_FALSE(store.sqlIncrMDB.Connected());
     EXPECT_FALSE(PathExists(dir / "absent"));
 }

@@ -49,4 +49,15 @@ std::vector<std::string> FileNamesIn(const std::string& directory) {
     return names;
 }
 
+std::map<std::string, std::string> Tree(const std::string& directory) {
+    std::map<std::string, std::string> tree;
+    const std::filesystem::path root = NativePath(directory);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string relative = Utf8Path(std::filesystem::relative(entry.path(), root));
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        tree[relative] = entry.is_regular_file() ? ReadFile(Utf8Path(entry.path())) : "<folder>";
+    }
+    return tree;
+}
+
 }  // namespace qb::test

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ std::string CrLfToLf(const std::string& text);
 
 // The names of the files in a directory, sorted; none when it is missing.
 std::vector<std::string> FileNamesIn(const std::string& directory);
+
+// Every file and folder under a directory by its path below it, levels
+// joined by "/", with the file's bytes or "<folder>".
+std::map<std::string, std::string> Tree(const std::string& directory);
 
 }  // namespace qb::test

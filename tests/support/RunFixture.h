@@ -31,12 +31,13 @@ protected:
     FileSystem files;  // the run's, for faults to be injected into
     FileOutput output;
     RunOptions options;
+    std::chrono::milliseconds pause{0};  // the run's, which tests seldom want
 
     // Runs the conversion; the text of the error that ended it, or "".
     std::string Convert() {
         descriptorsBefore_ = OpenDescriptorCount();
         try {
-            options.pause = std::chrono::milliseconds(0);
+            options.pause = pause;
             ConvertStore(StoreLayout(storeDir), outDir, view, store, state, output, files, options);
         } catch (const Error& error) {
             return error.message();

@@ -90,7 +90,7 @@ protected:
     test::TempDir dir;
 };
 
-TEST_F(ThunderbirdTest, MboxProfileGetsItsOwnFolderBesideTheUsersAndARerunUndoesWhatTheUserChanged) {
+TEST_F(ThunderbirdTest, MboxProfileGetsItsOwnFolderAndARerunUndoesTheUsersChanges) {
     TestThunderbird thunderbird({.maildir = false, .foreignFolder = "IncrediMail"});
     const std::string store = dir / "Message Store";
     BuildStore(store, "one");

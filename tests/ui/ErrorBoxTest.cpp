@@ -66,7 +66,7 @@ void PrintTo(const BoxTextCase& box, std::ostream* out) { *out << box.name; }
 
 class ErrorBoxTextTest : public ErrorBoxTest, public testing::WithParamInterface<BoxTextCase> {};
 
-TEST_P(ErrorBoxTextTest, ShowsTheTextWithAFullStopAboveWhatTheButtonsDo) {
+TEST_P(ErrorBoxTextTest, ShowsTheTextAFullStopAndWhatTheButtonsDo) {
     ModalAnswers answers;
     answers.ThenPress("OK");
     ShowUnhandledError(GetParam().message);
@@ -223,7 +223,26 @@ TEST_F(RunErrorTest, ErrorEndingARunIsShownAfterTheRunReleasedItsFiles) {
     EXPECT_EQ(form.lblHoev->text(), "2/2");
 }
 
-TEST_F(RunErrorTest, ErrorInAHandlerDuringTheRunsEventHandlingIsShownThereAndTheRunGoesOn) {
+// The IM folder named where the store should be: the window says that the
+// database cannot be opened, as for a folder that is not there, and puts
+// nothing into the folder.
+TEST_F(RunErrorTest, FolderWithoutTheStoreDatabaseIsLeftAsItWasAndNamedAsAMissingOne) {
+    StoreBuilder(dir / "IM/Identities/{1}/Message Store").Container("{1}", "Inbox").Build();
+    test::MakeDirectory(outDir);
+    for (const std::string& named : {dir / "IM", dir / "nowhere"}) {
+        form.edtIncDir->setText(QString::fromStdString(named));
+        ModalAnswers answers;
+        answers.ThenPress("OK");
+        ClickConvert();
+        ASSERT_EQ(answers.seen.size(), 1u) << named;
+        EXPECT_EQ(answers.seen[0].text, "sqlIncrMDB : unable to open database file." + kBoxTail) << named;
+    }
+    EXPECT_FALSE(test::PathExists(dir / "IM/Containers.db"));
+    EXPECT_FALSE(test::PathExists(dir / "nowhere"));
+    EXPECT_TRUE(std::filesystem::is_empty(outDir));
+}
+
+TEST_F(RunErrorTest, ErrorInAHandlerDuringTheRunIsShownAndTheRunGoesOn) {
     StoreBuilder(storeDir)
         .Container("{1}", "Inbox")
         .Message("{1}", "a", "1")

@@ -70,7 +70,7 @@ void Check(const Case& c, bool numbered) {
     EXPECT_EQ(outcome.intact, 6 - static_cast<std::int32_t>(c.problems.size())) << c.name;
 }
 
-TEST(CompareMailboxTest, NamesExactlyTheDamagedMessageWhetherNumbersOrOnlyTheOrderAreKnown) {
+TEST(CompareMailboxTest, NamesTheDamagedMessageWhetherNumbersOrOnlyTheOrderAreKnown) {
     std::vector<std::string> texts = Intact();
     const std::vector<Case> cases = {
         {"intact", texts, Numbers({1, 2, 3, 4, 5, 6}), {}},

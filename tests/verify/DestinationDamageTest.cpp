@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Maildir, MaildirFlagsTest, testing::Values(FileFormat::
 
 // The digests that --verify-only takes of a store without writing, against
 // those that the writing run took of the bytes it wrote: one job and three.
-TEST_P(DestinationDamageTest, TheStoreReadAloneGivesTheDigestsOfTheRunThatWrote) {
+TEST_P(DestinationDamageTest, TheStoreReadAloneGivesTheWritersDigests) {
     for (int jobs : {1, 3}) {
         ExpectedMessages alone;
         RunOptions run;

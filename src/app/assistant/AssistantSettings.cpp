@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "assistant/AssistantSettings.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +10,15 @@
 #include "job/ThunderbirdChoice.h"
 
 namespace qb {
+namespace {
+
+std::string DocumentsFolder() {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) documents = QDir::homePath();
+    return QDir::toNativeSeparators(documents + "/IncrediMail mail").toStdString();
+}
+
+}  // namespace
 
 std::vector<ThunderbirdProfile> ProfilesToOffer(const ThunderbirdProfiles& found) {
     std::vector<ThunderbirdProfile> offered;
@@ -23,6 +34,7 @@ AssistantSettings SystemAssistantSettings(std::chrono::milliseconds pause) {
     settings.pause = pause;
     settings.places = SearchPlaces(SystemPlaceSources());
     settings.profiles = ProfilesToOffer(SystemThunderbirdProfiles());
+    settings.folder = DocumentsFolder();
     settings.pickers = DesktopPickers();
     return settings;
 }

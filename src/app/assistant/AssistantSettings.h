@@ -21,11 +21,15 @@ struct AssistantSettings {
     // The Thunderbird profiles, the one Thunderbird opens first; nothing
     // offers no Thunderbird at all.
     std::optional<std::vector<ThunderbirdProfile>> profiles;
+    // The destination folder offered at first for a folder of files; tests
+    // give one of their own, so that no run writes into the user's Documents.
+    std::string folder;
     Pickers pickers;
 };
 
 // The settings of the program as a person starts it: the system's places,
-// its Thunderbird profiles, the desktop's dialogs.
+// its Thunderbird profiles, "IncrediMail mail" in the user's documents, the
+// desktop's dialogs.
 AssistantSettings SystemAssistantSettings(std::chrono::milliseconds pause);
 
 // The profiles a person may choose from: the one Thunderbird opens first,

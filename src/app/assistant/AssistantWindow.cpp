@@ -37,7 +37,7 @@ AssistantWindow::AssistantWindow(AssistantSettings settings, QWidget* parent)
       stepNumber_(new QLabel(this)),
       stack_(new QStackedWidget(this)),
       storePage_(new StorePage(settings_.places, settings_.pickers, stack_)),
-      destinationPage_(new DestinationPage(settings_.profiles, settings_.pickers, stack_)),
+      destinationPage_(new DestinationPage(settings_.profiles, settings_.folder, settings_.pickers, stack_)),
       progressPage_(new ProgressPage(stack_)),
       resultPage_(new ResultPage(settings_.pickers, stack_)),
       back_(BottomButton(tr("Back"), this)),
@@ -177,7 +177,9 @@ void AssistantWindow::Finished() {
     std::vector<std::string> failures = job_->Failures();
     if (unexpected_) failures.push_back(*unexpected_);
     const RunReport& report = job_->Job().Report();
-    const RunOutcome outcome = OutcomeOf(report, failures, choice_, store_ ? store_->size.messages : 0);
+    const ThunderbirdTarget* thunderbird = job_->Job().Thunderbird();
+    const RunOutcome outcome = OutcomeOf(report, failures, choice_, store_ ? store_->size.messages : 0,
+                                         thunderbird ? thunderbird->FolderName() : "IncrediMail");
     resultPage_->Show(outcome, report, choice_);
     heading_->setText(QString::fromStdString(outcome.heading));
     ShowStep(kResult);

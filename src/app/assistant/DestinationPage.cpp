@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,16 +44,10 @@ void AddRow(QFormLayout* form, const QString& name, QWidget* field) {
     form->addRow(label, field);
 }
 
-QString DefaultFolder() {
-    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (documents.isEmpty()) documents = QDir::homePath();
-    return QDir::toNativeSeparators(documents + "/IncrediMail mail");
-}
-
 }  // namespace
 
-DestinationPage::DestinationPage(std::optional<std::vector<ThunderbirdProfile>> profiles, Pickers pickers,
-                                 QWidget* parent)
+DestinationPage::DestinationPage(std::optional<std::vector<ThunderbirdProfile>> profiles,
+                                 const std::string& folder, Pickers pickers, QWidget* parent)
     : QWidget(parent), pickers_(std::move(pickers)), kinds_(new QButtonGroup(this)) {
     if (profiles) profileList_ = *profiles;
     const QString kindNames[] = {tr("Thunderbird"), tr("Gmail"), tr("Other mail account (IMAP)"),
@@ -74,7 +66,7 @@ DestinationPage::DestinationPage(std::optional<std::vector<ThunderbirdProfile>> 
 
     thunderbirdPanel_ = MakeThunderbirdPanel(profileList_);
     accountPanel_ = MakeAccountPanel();
-    filesPanel_ = MakeFilesPanel();
+    filesPanel_ = MakeFilesPanel(folder);
     auto* panels = new QVBoxLayout;
     panels->addWidget(thunderbirdPanel_);
     panels->addWidget(accountPanel_);
@@ -182,10 +174,10 @@ QWidget* DestinationPage::MakeAccountPanel() {
     return panel;
 }
 
-QWidget* DestinationPage::MakeFilesPanel() {
+QWidget* DestinationPage::MakeFilesPanel(const std::string& folder) {
     auto* panel = new QWidget(this);
     folder_ = Field(tr("Destination folder"), panel);
-    folder_->setText(DefaultFolder());
+    folder_->setText(QString::fromStdString(folder));
     choose_ = new QPushButton(tr("Choose destination..."), panel);
     auto* folderLabel = new QLabel(tr("Destination folder"), panel);
     folderLabel->setBuddy(folder_);

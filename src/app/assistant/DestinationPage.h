@@ -27,13 +27,13 @@ class NamedLabel;
 // the fields of the kind chosen, and whether every message is verified
 // afterwards. Thunderbird is offered only when there is a way to write into
 // a profile (`profiles` given), and chosen at first when a profile was
-// found; else a folder of files is.
+// found; else a folder of files is, `folder` at first.
 class DestinationPage : public QWidget {
     Q_OBJECT
 
 public:
-    DestinationPage(std::optional<std::vector<ThunderbirdProfile>> profiles, Pickers pickers,
-                    QWidget* parent = nullptr);
+    DestinationPage(std::optional<std::vector<ThunderbirdProfile>> profiles, const std::string& folder,
+                    Pickers pickers, QWidget* parent = nullptr);
 
     DestinationChoice Choice() const;
     bool PasswordGiven() const;
@@ -67,7 +67,7 @@ protected:
 private:
     QWidget* MakeThunderbirdPanel(const std::vector<ThunderbirdProfile>& profiles);
     QWidget* MakeAccountPanel();
-    QWidget* MakeFilesPanel();
+    QWidget* MakeFilesPanel(const std::string& folder);
     void KindChosen();
     void ChooseFolder();
     // The arrow keys move the choice within the radio buttons.

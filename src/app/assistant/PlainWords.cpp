@@ -27,10 +27,18 @@ std::string WithoutConnectionName(std::string text) {
     return text;
 }
 
+// A refusal's own words go on with how to go on in the console tool
+// (--overwrite); the window says what to do in its own words.
+std::string WithoutConsoleAdvice(std::string text) {
+    const std::size_t advice = text.find(" Nothing has been written.");
+    if (advice != std::string::npos) text.erase(advice);
+    return text;
+}
+
 // Errors of another kind than the program's own carry their type's words.
 std::string Presentable(const std::string& error) {
     if (error.empty() || Holds(error, "exception")) return "Quillbridge met an error it did not expect";
-    std::string text = WithoutConnectionName(error);
+    std::string text = WithoutConsoleAdvice(WithoutConnectionName(error));
     if (text.back() != '.') text += '.';
     return text;
 }
@@ -41,19 +49,29 @@ constexpr const char* kCopyAgain =
 
 }  // namespace
 
-std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind) {
+std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind, bool emptyDatabase) {
     if (folder.empty()) return "Name the folder that holds your IncrediMail mail.";
     if (kind == StoreSearch::Kind::Missing)
         return "There is no folder " + Quoted(folder) +
                ". Check the name, or use Choose folder... to find it.";
-    return Quoted(folder) +
-           " holds no IncrediMail mail: there is no Containers.db in it, and no \xe2\x80\x9cMessage "
-           "Store\xe2\x80\x9d folder below it. Choose the \xe2\x80\x9cMessage Store\xe2\x80\x9d folder, or "
-           "the "
-           "\xe2\x80\x9cIM\xe2\x80\x9d folder copied from the old PC.";
+    // An older version of Quillbridge's window left an empty Containers.db
+    // in a folder named as a store; it holds nothing.
+    const std::string what = emptyDatabase ? "its Containers.db is empty (0 bytes, it can be deleted)"
+                                           : "there is no Containers.db in it";
+    return Quoted(folder) + " holds no IncrediMail mail: " + what +
+           ", and no \xe2\x80\x9cMessage Store\xe2\x80\x9d folder below it. Choose the "
+           "\xe2\x80\x9cMessage Store\xe2\x80\x9d folder, or the \xe2\x80\x9cIM\xe2\x80\x9d folder copied "
+           "from "
+           "the old PC.";
 }
 
 std::string UnreadableStoreText(const std::string& error) {
+    // The survey's own words for a file that is no SQLite database at all
+    // already say what to do; the person gets them once.
+    if (Holds(error, "not an sqlite database"))
+        return "This store's database, Containers.db, is damaged or is not IncrediMail's: it is no database "
+               "at all. " +
+               std::string(kCopyAgain);
     if (Holds(error, "not a database") || Holds(error, "malformed") || Holds(error, "no such table") ||
         Holds(error, "no such column")) {
         return "This store's database, Containers.db, is damaged or is not IncrediMail's (" +
@@ -84,14 +102,28 @@ PlainFailure PlainFailureOf(const std::string& error, DestinationKind kind) {
         failure.next =
             "Check the internet connection and the server's name and port, then run the assistant again with "
             "the same choices: what the server already has is not sent twice.";
+    } else if (Holds(error, "is empty (0 bytes)") || Holds(error, "not an sqlite database")) {
+        failure.next = std::string("The store's database is empty or is no database at all. ") + kCopyAgain;
     } else if (Holds(error, "sqlincrmdb") || Holds(error, "database") || Holds(error, "message position") ||
                Holds(error, "stream read error")) {
         failure.next = std::string("The store could not be read to its end. ") + kCopyAgain;
-    } else if (Holds(error, "no space") || Holds(error, "stream write error") || Holds(error, "disk")) {
+    } else if (Holds(error, "did not write") || Holds(error, "record of what quillbridge wrote")) {
+        failure.next =
+            "Nothing was written: Quillbridge never writes over files it did not write. Choose an empty "
+            "folder (or a new one) in the second step, and run the assistant again.";
+    } else if (Holds(error, "conversion of another store")) {
+        failure.next =
+            "Nothing was written: that folder holds the mail of another IncrediMail store (or of this one "
+            "before it got more mail), which Quillbridge leaves as it is. Choose an empty folder (or a new "
+            "one) in the second step, and run the assistant again.";
+    } else if (Holds(error, "lies inside it")) {
+        failure.next = "Choose a destination folder outside the store's folder, and run the assistant again.";
+    } else if (Holds(error, "no space") || Holds(error, "stream write error") || Holds(error, "disk") ||
+               Holds(error, "read-only file system")) {
         failure.next =
             "The disk may be full, or the folder may not take new files. Free some space, or choose another "
             "destination folder, and run the assistant again.";
-    } else if (Holds(error, "unable to create")) {
+    } else if (Holds(error, "unable to create") || Holds(error, "unable to write")) {
         failure.next = "Choose a destination folder that you can write to, and run the assistant again.";
     } else if (Holds(error, "in use by another run")) {
         failure.next = "Another Quillbridge is uploading this store right now: wait until it has finished.";

@@ -10,8 +10,9 @@ namespace qb {
 
 // Why the folder named in the first step is no store to convert, for a
 // person who may not know what a message store is: `kind` is Missing or
-// NotAStore. An empty `folder` asks for one.
-std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind);
+// NotAStore, `emptyDatabase` that the folder holds a Containers.db of 0
+// bytes. An empty `folder` asks for one.
+std::string NoStoreText(const std::string& folder, StoreSearch::Kind kind, bool emptyDatabase = false);
 
 // Why a store cannot be read, from the error that measuring it raised.
 std::string UnreadableStoreText(const std::string& error);

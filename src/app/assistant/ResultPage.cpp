@@ -96,7 +96,7 @@ void ResultPage::Show(const RunOutcome& outcome, const RunReport& report, const 
             const int row = summary_->rowCount();
             summary_->insertRow(row);
             summary_->setItem(row, 0, Cell(QString::fromStdString(mailbox.name), false));
-            summary_->setItem(row, 1, Cell(QString::number(mailbox.rows), true));
+            summary_->setItem(row, 1, Cell(QString::number(mailbox.messages), true));
             summary_->setItem(row, 2, Cell(QString::number(mailbox.written), true));
             summary_->setItem(
                 row, 3, Cell(QString::number(mailbox.unreadable.size() + mailbox.refused.size()), true));

@@ -34,39 +34,55 @@ std::int64_t Unreadable(const RunAccount& account) {
 }  // namespace
 
 RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& failures,
-                     const DestinationChoice& choice, std::int32_t storeMessages) {
+                     const DestinationChoice& choice, std::int32_t storeMessages,
+                     const std::string& thunderbirdFolder) {
     RunOutcome outcome;
     const StoreRun* run = report.runs.empty() ? nullptr : &report.runs.front();
     const std::int32_t written = run ? run->account.Written() : 0;
-    const std::int32_t total = run && run->account.Total() > 0 ? run->account.Total() : storeMessages;
+    // The store's messages, also those of mailboxes a stopped run never reached.
+    const std::int32_t total = run && run->account.Messages() > 0 ? run->account.Messages() : storeMessages;
     const RunAccount::Ending ending = run ? run->account.HowItEnded() : RunAccount::Ending::Stopped;
 
     std::string failureText;
     if (!failures.empty()) {
         failureText = failures.front();
-    } else if (ending == RunAccount::Ending::Failed || ending == RunAccount::Ending::ErrorNotice) {
+    } else if (ending == RunAccount::Ending::Failed || ending == RunAccount::Ending::ErrorNotice ||
+               ending == RunAccount::Ending::Refused) {
         failureText = run->account.EndingMessage();
     }
     const std::string counted = std::to_string(written) + " of " + Messages(total);
+    const std::string were = total == 1 ? " was" : " were";
+    if (ending == RunAccount::Ending::Refused) {
+        outcome.ending = RunOutcome::Ending::Failed;
+        outcome.heading = "Something went wrong";
+        outcome.result = counted + were +
+                         " written: Quillbridge looked at the destination first and left it "
+                         "as it was.";
+        outcome.failure = PlainFailureOf(failureText, choice.kind);
+        return outcome;
+    }
+    // A rerun of the same store, after a stop say, takes the place of what
+    // the earlier one wrote, and the person is told so.
+    const std::string replaced = run && run->replacedEarlier
+                                     ? " They take the place of the earlier conversion of this store there."
+                                     : "";
     if (!failures.empty() || ending == RunAccount::Ending::Failed ||
         ending == RunAccount::Ending::ErrorNotice) {
         outcome.ending = RunOutcome::Ending::Failed;
         outcome.heading = "Something went wrong";
-        outcome.result = counted + (total == 1 ? " was" : " were") + " written " + Place(choice) +
-                         " before the run ended.";
+        outcome.result = counted + were + " written " + Place(choice) + " before the run ended.";
         outcome.failure = PlainFailureOf(failureText, choice.kind);
         return outcome;
     }
     if (ending == RunAccount::Ending::Stopped) {
         outcome.ending = RunOutcome::Ending::Stopped;
         outcome.heading = "Stopped";
-        outcome.result = "Stopped: " + counted + (total == 1 ? " was" : " were") + " written " +
-                         Place(choice) +
-                         ". To move the rest, start the assistant again and make the same choices.";
+        outcome.result = "Stopped: " + counted + were + " written " + Place(choice) + "." + replaced +
+                         " To move the rest, start the assistant again and make the same choices.";
         return outcome;
     }
     outcome.heading = "Done";
-    outcome.result = counted + (total == 1 ? " was" : " were") + " written " + Place(choice) + ".";
+    outcome.result = counted + were + " written " + Place(choice) + "." + replaced;
     if (const std::int64_t unreadable = Unreadable(run->account); unreadable > 0) {
         outcome.result += " " + Messages(unreadable) + (unreadable == 1 ? " was" : " were") +
                           " left out: see the Unreadable column, and the report (Save report...) for why.";
@@ -84,7 +100,7 @@ RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& fa
         outcome.result += " They were not verified: this version of Quillbridge cannot read them back yet.";
     }
     if (choice.kind == DestinationKind::Thunderbird)
-        outcome.hint = "Start Thunderbird and look under Local Folders > IncrediMail.";
+        outcome.hint = "Start Thunderbird and look under Local Folders > " + thunderbirdFolder + ".";
     return outcome;
 }
 

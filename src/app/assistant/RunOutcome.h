@@ -25,9 +25,13 @@ struct RunOutcome {
 };
 
 // The outcome of the one store's run in `report`. `failures` are the errors
-// that ended it, as the view received them; `storeMessages` counts the
-// store's messages, for a run stopped before it began.
+// that ended it or the refusal that kept it from beginning, as the view
+// received them; `storeMessages` counts the store's messages, for a run
+// stopped before it began. `thunderbirdFolder` is the folder in Local
+// Folders that received the mail ("IncrediMail 2" when "IncrediMail" holds
+// another store's).
 RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& failures,
-                     const DestinationChoice& choice, std::int32_t storeMessages);
+                     const DestinationChoice& choice, std::int32_t storeMessages,
+                     const std::string& thunderbirdFolder = "IncrediMail");
 
 }  // namespace qb

@@ -22,7 +22,7 @@ FolderJudgement JudgeFolderNow(const std::string& folder) {
     }
     const StoreSearch search = SearchStores(folder);
     if (search.kind == StoreSearch::Kind::Missing || search.kind == StoreSearch::Kind::NotAStore) {
-        judgement.problem = NoStoreText(folder, search.kind);
+        judgement.problem = NoStoreText(folder, search.kind, search.emptyDatabase);
         return judgement;
     }
     for (const FoundStore& store : search.stores) judgement.stores.push_back(Judged(store));

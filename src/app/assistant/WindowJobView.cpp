@@ -38,6 +38,11 @@ void WindowJobView::ShowFailure(const std::string& text) {
     failures_.push_back(text);
 }
 
+void WindowJobView::ShowRefusal(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    failures_.push_back(text);
+}
+
 void WindowJobView::PumpEvents() {
     if (stop_) state_.StopRequested = true;
 }

@@ -42,6 +42,13 @@ public:
     void ShowNotice(const std::string&) override {}
     void PumpEvents() override;
     void ShowFailure(const std::string& text) override;
+    // A refusal ends the job before anything is written: it counts as what
+    // ended the run.
+    void ShowRefusal(const std::string& text) override;
+    // That a run replaces an earlier conversion: the last step says so in
+    // its own words, from the report (StoreRun::replacedEarlier). The other
+    // notes follow from --overwrite, which the window never asks for.
+    void ShowNote(const std::string&) override {}
 
     void RequestStop() noexcept { stop_ = true; }
     bool StopRequested() const noexcept { return stop_; }

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "cli/CliOptions.h"
@@ -13,8 +14,9 @@
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
+#include "files/StoreLayout.h"
 #include "find/StoreFinder.h"
-#include "find/StoreMeasure.h"
+#include "find/StoreSurvey.h"
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
@@ -44,23 +46,28 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
             return {};
         case StoreSearch::Kind::NotAStore:
             err << "quillbridge-cli: " << Quoted(options.storeDirectory)
-                << " is no IncrediMail message store: it holds no Containers.db, and no \"Message Store\" "
-                   "folder "
-                   "lies below it.\n\n"
+                << " is no IncrediMail message store: "
+                << (search.emptyDatabase ? "its Containers.db is empty (0 bytes), as an older version of "
+                                           "Quillbridge may have left it there (it can be deleted),"
+                                         : "it holds no Containers.db,")
+                << " and no \"Message Store\" folder lies below it.\n\n"
                 << StoreFolderHelp();
             return {};
         case StoreSearch::Kind::HoldsStores:
             break;
     }
-    if (options.allIdentities) return search.stores;
+    if (options.allIdentities || options.list) return search.stores;
     err << Quoted(options.storeDirectory) << " is no message store itself; it holds the stores of "
         << search.stores.size() << (search.stores.size() == 1 ? " identity" : " identities") << ":\n";
     for (const FoundStore& store : search.stores) {
         err << "  " << store.identity << ": ";
         if (auto failure = ErrorTextOf([&] {
-                const StoreSize size = MeasureStore(store.path);
-                err << size.mailboxes << (size.mailboxes == 1 ? " mailbox, " : " mailboxes, ")
-                    << size.messages << (size.messages == 1 ? " message" : " messages");
+                FileSystem files;
+                const StoreSurvey survey = SurveyStore(StoreLayout(store.path), files);
+                const std::size_t mailboxes = survey.mailboxes.size();
+                const std::int32_t messages = survey.Messages();
+                err << mailboxes << (mailboxes == 1 ? " mailbox, " : " mailboxes, ") << messages
+                    << (messages == 1 ? " message" : " messages");
             })) {
             err << "cannot be read (" << *failure << ")";
         }
@@ -96,6 +103,8 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.destination = options.destination;
     request.list = options.list;
     request.output = options.output;
+    request.overwrite = options.overwrite;
+    request.reportPath = options.reportPath;
     request.formatChosen = options.formatGiven;
     if (options.verify) request.verify = VerifyMode::AfterRun;
     if (options.verifyOnly) request.verify = VerifyMode::Only;
@@ -109,7 +118,6 @@ public:
     Invocation(const CliOptions& options, std::vector<FoundStore> stores, std::ostream& out,
                std::ostream& err, bool terminal)
         : options_(options),
-          err_(err),
           view_(out, err, {options.events, terminal && !options.quiet}, state_, options.list),
           job_(RequestOf(options, std::move(stores)), view_, state_, files_) {
         job_.Report().version = QUILLBRIDGE_VERSION;
@@ -118,40 +126,56 @@ public:
     int Run() {
         InstallStopSignals();
         job_.Run(StopSignalled);
-        const bool signalled = StopSignalled();
         RestoreStopSignals();
-        Finish();
+        if (!job_.Refused() && !options_.list && !options_.verifyOnly) Summarise();
+        int status = Status();
+        job_.Report().exitStatus = status;
+        if (!options_.reportPath.empty()) {
+            if (auto failure =
+                    ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
+                view_.ShowFailure("The report could not be written: " + *failure);
+                status = kExitRunEnded;
+            }
+        }
+        return status;
+    }
+
+private:
+    int Status() const {
+        if (job_.Refused()) return kExitUsage;
         if (Damaged()) return kExitDamaged;
-        if (signalled) return kExitSignalled;
+        // A stop asked for once every message was written stopped nothing.
+        if (job_.Stopped()) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
         return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
     }
 
-private:
-    bool Damaged() {
+    bool Damaged() const {
         for (const StoreRun& run : job_.Report().runs) {
             if (run.verification && run.verification->Damaged()) return true;
         }
         return false;
     }
 
-    void Finish() {
-        if (!options_.list && !options_.verifyOnly) {
-            PrintSummaryTable(err_, job_.Report().runs);
-            const ThunderbirdTarget* thunderbird = job_.Thunderbird();
-            view_.ShowSummary(job_.Written(), job_.Total(),
-                              thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
-                                          : options_.destination);
-            if (thunderbird) err_ << WhereInThunderbird(*thunderbird) << "\n";
-        }
-        if (options_.reportPath.empty()) return;
-        if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
-            view_.ShowFailure("The report could not be written: " + *failure);
-        }
+    void Summarise() {
+        std::ostringstream table;
+        PrintSummaryTable(table, job_.Report().runs);
+        view_.ShowBlock(table.str());
+        const ThunderbirdTarget* thunderbird = job_.Thunderbird();
+        view_.ShowSummary(job_.Written(), job_.Total(),
+                          thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
+                                      : options_.destination);
+        if (thunderbird) view_.ShowNote(WhereInThunderbird(*thunderbird));
+        if (!job_.Stopped()) return;
+        view_.ShowNote(
+            IsImapUrl(options_.destination)
+                ? "Stopped before the end. To finish, run the same command again: it uploads only "
+                  "what is missing."
+                : "Stopped before the end. To finish, run the same command again: it replaces what "
+                  "this run wrote with the whole conversion.");
     }
 
     const CliOptions& options_;
-    std::ostream& err_;
     RunState state_;
     FileSystem files_;
     ConsoleJobView view_;
@@ -166,6 +190,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
+    app.failure_message(FailureText);
     try {
         app.parse(argc, argv);
         CheckOptions(app, options);

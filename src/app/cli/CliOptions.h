@@ -20,6 +20,7 @@ struct CliOptions {
     bool list = false;
     bool listProfiles = false;
     bool allIdentities = false;
+    bool overwrite = false;
     bool verify = false;
     bool verifyOnly = false;
     bool formatGiven = false;  // --format was given
@@ -32,7 +33,10 @@ void DescribeOptions(CLI::App& app, CliOptions& options);
 
 // Throws CLI::ParseError for what the options cannot say by themselves:
 // STORE_DIR is needed unless --list-profiles is given, a DESTINATION unless
-// --list or --list-profiles is.
+// --list or --list-profiles is, and --list takes none.
 void CheckOptions(const CLI::App& app, const CliOptions& options);
+
+// How a parse error is shown: in plain words, with where to read more.
+std::string FailureText(const CLI::App* app, const CLI::Error& error);
 
 }  // namespace qb

@@ -73,6 +73,27 @@ void ConsoleView::AddErrorLine(const std::string& text) {
     ErrLine(text);
 }
 
+void ConsoleView::AddWarningLine(const std::string& text) {
+    Event("warning-line", text);
+    ++warningLines_;
+    ErrLine("Warning: " + text);
+}
+
+void ConsoleView::ShowRefusal(const std::string& text) {
+    Event("refused", text);
+    ErrLine("quillbridge-cli: " + text);
+}
+
+void ConsoleView::ShowNote(const std::string& text) {
+    Event("note", text);
+    ErrLine(text);
+}
+
+void ConsoleView::ShowBlock(const std::string& text) {
+    ClearProgress();
+    err_ << text << std::flush;
+}
+
 void ConsoleView::ShowErrorNotice(const std::string& text) {
     Event("error-notice", text);
     ended_ = true;
@@ -109,8 +130,13 @@ void ConsoleView::ShowVerification(const Verification& verification) {
 
 void ConsoleView::ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination) {
     const std::int32_t errors = errorLines_ + failures_;
-    ErrLine("Written " + std::to_string(written) + " of " + std::to_string(total) + " messages to " +
-            destination + ", " + std::to_string(errors) + (errors == 1 ? " error" : " errors"));
+    std::string line = "Written " + std::to_string(written) + " of " + std::to_string(total) +
+                       " messages to " + destination + ", " + std::to_string(errors) +
+                       (errors == 1 ? " error" : " errors");
+    if (warningLines_ > 0) {
+        line += ", " + std::to_string(warningLines_) + (warningLines_ == 1 ? " warning" : " warnings");
+    }
+    ErrLine(line);
 }
 
 void ConsoleView::DrawProgress(bool force) {

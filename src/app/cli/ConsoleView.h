@@ -31,16 +31,23 @@ public:
     void ShowMailbox(const std::string& name) override;
     void ShowSubject(const std::string& text) override;
     void AddErrorLine(const std::string& text) override;
+    void AddWarningLine(const std::string& text) override;
     void ShowErrorNotice(const std::string& text) override;
     void ShowNotice(const std::string& text) override;
     void PumpEvents() override;
 
     // An error that ended the run, as raised.
     void ShowFailure(const std::string& text) override;
+    void ShowRefusal(const std::string& text) override;
+    void ShowNote(const std::string& text) override;
     // A line for each message not found intact, then "Verified N of M
     // messages"; shown also with the progress display off.
     void ShowVerification(const Verification& verification) override;
-    // The closing line on `err`: messages written, of how many, errors.
+    // Lines of text on `err` (the summary table), the progress display
+    // cleared first.
+    void ShowBlock(const std::string& text);
+    // The closing line on `err`: messages written, of how many, errors (and
+    // warnings, when there were any).
     void ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination);
 
     std::int32_t ErrorLines() const { return errorLines_; }
@@ -61,6 +68,7 @@ private:
     std::int32_t done_ = 0;
     std::int32_t total_ = 0;
     std::int32_t errorLines_ = 0;
+    std::int32_t warningLines_ = 0;
     std::int32_t failures_ = 0;  // error notices and errors that ended a run
     bool ended_ = false;
     std::string mailbox_;

@@ -2,6 +2,8 @@
 #include "cli/SummaryTable.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace qb {
@@ -60,20 +62,37 @@ void PrintRowsBeyond(std::ostream& out, const RunAccount& account) {
         out << "  " << account.RowsWithoutMailbox()
             << " rows of the store name no mailbox and hold no message\n";
     }
-    if (account.RowsNotReached() > 0) out << "  " << account.RowsNotReached() << " rows were not reached\n";
+    const std::int32_t notReached = account.MessagesNotReached();
+    if (notReached > 0) {
+        out << "  " << notReached << (notReached == 1 ? " message was" : " messages were")
+            << " not reached\n";
+    }
 }
 
 }  // namespace
 
+std::string SizeText(std::int64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
+    double size = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 0;
+    while (size >= 1024 && unit + 1 < std::size(kUnits)) {
+        size /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", size, kUnits[unit]);
+    return text;
+}
+
 void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs) {
     for (const StoreRun& run : runs) {
         const RunAccount& account = run.account;
-        if (account.Mailboxes().empty() && account.RowsWithoutMailbox() == 0 && account.RowsNotReached() == 0)
-            continue;
+        if (account.Mailboxes().empty() && account.RowsWithoutMailbox() == 0) continue;
         if (runs.size() > 1) out << run.storeDirectory << ":\n";
-        Table table({"Mailbox", "In store", "Written", "Unreadable", "Missing attachments"});
+        Table table({"Mailbox", "Messages", "Written", "Unreadable", "Missing attachments"});
         for (const RunAccount::Mailbox& mailbox : account.Mailboxes()) {
-            table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (skipped)"), Number(mailbox.rows),
+            table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (skipped)"), Number(mailbox.messages),
                        Number(mailbox.written),
                        Number(static_cast<std::int64_t>(mailbox.unreadable.size() + mailbox.refused.size())),
                        Number(static_cast<std::int64_t>(mailbox.missingAttachments.size()))});
@@ -86,10 +105,10 @@ void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs) {
 void PrintListing(std::ostream& out, const StoreRun& run) {
     const RunAccount& account = run.account;
     out << run.storeDirectory << ":\n";
-    Table table({"Mailbox", "Messages", "Bytes", "With attachments", "Missing attachments"});
+    Table table({"Mailbox", "Messages", "Size", "With attachments", "Missing attachments"});
     for (const RunAccount::Mailbox& mailbox : account.Mailboxes()) {
-        table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (cannot be read)"), Number(mailbox.rows),
-                   Number(mailbox.bytes), Number(mailbox.withAttachments),
+        table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (cannot be read)"),
+                   Number(mailbox.messages), SizeText(mailbox.bytes), Number(mailbox.withAttachments),
                    Number(static_cast<std::int64_t>(mailbox.missingAttachments.size()))});
     }
     table.Print(out, "  ");

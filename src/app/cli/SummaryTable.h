@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "job/RunReport.h"
@@ -13,8 +15,12 @@ namespace qb {
 // the run did not reach, come to. One block for each store.
 void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs);
 
-// What --list shows of a store: per mailbox its messages, bytes, messages
-// with attachments and attachments missing from the store.
+// What --list shows of a store: per mailbox its messages, their size,
+// messages with attachments and attachments missing from the store.
 void PrintListing(std::ostream& out, const StoreRun& run);
+
+// A size as people read it: "512 bytes", "12.5 KB", "1.2 MB", "3.4 GB", in
+// units of 1024 as Windows' Explorer counts them.
+std::string SizeText(std::int64_t bytes);
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "find/StoreFinder.h"
+#include "find/StoreSurvey.h"
 #include "job/ImapTarget.h"
 #include "job/JobView.h"
 #include "job/RunReport.h"
@@ -42,19 +43,34 @@ struct JobRequest {
     // List what each store holds and write nothing.
     bool list = false;
     FileOutput output;
+    // Write into a destination folder that holds what this program did not
+    // write, or another store's conversion: the store's mailboxes are
+    // replaced there, everything else stays.
+    bool overwrite = false;
     // With VerifyMode::Only: false lets what the destination holds tell its
     // file format, in place of `output.format`.
     bool formatChosen = true;
     VerifyMode verify = VerifyMode::Off;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
+    // The report the caller writes, which may lie in a destination folder
+    // (and its rerun takes it for its own).
+    std::string reportPath;
 };
 
 // The conversion of one or more stores, as the console tool and the
 // assistant window run it: each store in turn into its destination, its
-// reports through the view, what became of it in the report. An error that
-// ends one store's run is shown through the view (ShowFailure) and recorded;
-// it does not escape.
+// reports through the view, what became of it in the report. Every store and
+// destination is looked at before anything is written: a store database
+// that is no store, a destination inside a store, or one that holds what
+// this program did not write or another store's conversion (unless
+// `overwrite`) is refused (ShowRefusal), and then no store is converted. A
+// destination folder gets the record of what was written into it
+// (ConversionRecord); a rerun of the same store replaces its earlier
+// conversion and says so (ShowNote). Files are written exactly
+// (FileOutput::exact), their failures named with the system's reason. An
+// error that ends one store's run is shown through the view (ShowFailure)
+// and recorded; it does not escape.
 class ConversionJob {
 public:
     // `view`, `state` and `files` must outlive the job. A Thunderbird
@@ -70,23 +86,38 @@ public:
 
     const JobRequest& Request() const noexcept { return request_; }
     RunReport& Report() noexcept { return report_; }
+    const RunReport& Report() const noexcept { return report_; }
     // Written messages and messages in the stores, over every store run.
     std::int32_t Written() const;
     std::int32_t Total() const;
+    // The job refused a store or a destination, and wrote nothing.
+    bool Refused() const noexcept { return refused_; }
+    // A stop kept a run, or a store, from its end.
+    bool Stopped() const noexcept { return stopped_; }
     // The Thunderbird profile's folder being written, when the destination
     // is Thunderbird.
     const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
+    struct Plan;
+
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const FoundStore& found, const std::string& destination, StoreRun& run);
+    Plan PlanOf(const FoundStore& store) const;
+    // The report's name, when it lies at the top of `folder`.
+    std::vector<std::string> ReportNameIn(const std::string& folder) const;
+    void Refuse(const std::vector<Plan>& plans);
+    void RunPlan(const Plan& plan);
+    void Convert(const Plan& plan, StoreRun& run);
     void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
                                 StoreComponents& components, const RunOptions& run);
     // Reads the destination back and compares it with `expected`, unless the
     // run's ending leaves nothing to hold it against.
     void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
     FileFormat FormatOf(const std::string& destination) const;
+    // The writers and readers for `destination`: as asked, else the default
+    // for its file system.
+    int JobsFor(const std::string& destination) const;
     // The reader of what `destination` holds; null for a kind that cannot
     // be read back.
     std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
@@ -100,6 +131,8 @@ private:
     const SecretSources secrets_;
     RunReport report_;
     std::unique_ptr<ThunderbirdTarget> thunderbird_;
+    bool refused_ = false;
+    bool stopped_ = false;
 };
 
 }  // namespace qb

@@ -16,6 +16,12 @@ public:
     // An error that ended a store's run, or kept it from starting, after the
     // run's own reports.
     virtual void ShowFailure(const std::string& text) = 0;
+    // A store or a destination refused before anything was written: what is
+    // wrong and how to go on. No store is converted then.
+    virtual void ShowRefusal(const std::string& text) = 0;
+    // What the job tells of a store's destination before its run: that the
+    // run replaces an earlier conversion, say.
+    virtual void ShowNote(const std::string& text) = 0;
     // A store's run is over (completed, stopped or ended by an error).
     virtual void StoreEnded(const StoreRun&) {}
     // A store's destination was read back and compared with the store,

@@ -7,6 +7,9 @@
 #include "common/Error.h"
 #include "common/Utf8Text.h"
 #include "files/FileSystem.h"
+#include "files/PathNames.h"
+#include "job/ImapTarget.h"
+#include "output/FileOutput.h"
 
 namespace qb {
 namespace {
@@ -23,6 +26,8 @@ const char* EndingName(RunAccount::Ending ending) {
             return "error notice";
         case RunAccount::Ending::Failed:
             return "error";
+        case RunAccount::Ending::Refused:
+            return "refused";
     }
     return "error";
 }
@@ -36,10 +41,21 @@ json Ended(const RunAccount& account) {
 json Messages(const std::vector<RunAccount::Unreadable>& messages) {
     json list = json::array();
     for (const auto& message : messages) {
-        list.push_back(
-            {{"row", message.row}, {"subject", AsUtf8(message.subject)}, {"error", AsUtf8(message.error)}});
+        list.push_back({{"position", message.row},
+                        {"subject", AsUtf8(message.subject)},
+                        {"error", AsUtf8(message.error)}});
     }
     return list;
+}
+
+// Where a mailbox's messages went: its folder or file, or its IMAP folder.
+std::string MailboxDestination(const RunReport& report, const StoreRun& run, const std::string& mailbox) {
+    if (IsImapUrl(run.destination)) return ImapUrlWithFolder(run.destination, mailbox);
+    for (const FileFormat format : {FileFormat::Eml, FileFormat::Mbox, FileFormat::Maildir}) {
+        if (report.format != FileFormatName(format)) continue;
+        return WithTrailingSeparator(run.destination) + FileFormatEntries(format, mailbox).front().path;
+    }
+    return "";
 }
 
 // What reading the mailbox back found: its messages found intact and each
@@ -57,48 +73,50 @@ void AddVerification(json& result, const MailboxVerification* verified) {
     result["verificationFailures"] = failures;
 }
 
-json MailboxJson(const RunAccount::Mailbox& mailbox, const StoreRun& run, bool verifyOnly) {
+json MailboxJson(const RunReport& report, const StoreRun& run, const RunAccount::Mailbox& mailbox) {
     json missing = json::array();
     for (const auto& attachment : mailbox.missingAttachments) {
         missing.push_back({{"message", attachment.message}, {"name", AsUtf8(attachment.name)}});
     }
     json result = {{"name", AsUtf8(mailbox.name)},
-                   {"rows", mailbox.rows},
+                   {"messages", mailbox.messages},
                    {"written", mailbox.written},
                    {"bytes", mailbox.bytes},
                    {"withAttachments", mailbox.withAttachments},
                    {"unreadable", Messages(mailbox.unreadable)},
                    {"missingAttachments", missing}};
     // A verification alone wrote nothing.
-    if (verifyOnly) result.erase("written");
+    if (report.verifyOnly) result.erase("written");
     if (!mailbox.refused.empty()) result["refused"] = Messages(mailbox.refused);
     if (!mailbox.skipped.empty()) result["skipped"] = AsUtf8(mailbox.skipped);
+    const std::string destination = MailboxDestination(report, run, mailbox.name);
+    if (!destination.empty() && mailbox.skipped.empty()) result["destination"] = AsUtf8(destination);
     if (run.verification) AddVerification(result, run.verification->Of(mailbox.name));
     return result;
 }
 
-json StoreRunJson(const StoreRun& run, bool verifyOnly) {
+json StoreRunJson(const RunReport& report, const StoreRun& run) {
     const RunAccount& account = run.account;
     json mailboxes = json::array();
-    for (const auto& mailbox : account.Mailboxes())
-        mailboxes.push_back(MailboxJson(mailbox, run, verifyOnly));
+    for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(report, run, mailbox));
     json unsafe = json::array();
     for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
-    json result = {{"store", AsUtf8(run.storeDirectory)},
-                   {"destination", AsUtf8(run.destination)},
-                   {"ended", Ended(account)},
-                   {"rows", account.Total()},
-                   {"written", account.Written()},
-                   {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
-                   {"rowsNotReached", account.RowsNotReached()},
-                   {"mailboxes", mailboxes},
-                   {"unsafeMailboxNames", unsafe}};
-    if (verifyOnly) result.erase("written");
+    json store = {{"store", AsUtf8(run.storeDirectory)},
+                  {"destination", AsUtf8(run.destination)},
+                  {"ended", Ended(account)},
+                  {"messages", account.Messages()},
+                  {"written", account.Written()},
+                  {"messagesNotReached", account.MessagesNotReached()},
+                  {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
+                  {"mailboxes", mailboxes},
+                  {"unsafeMailboxNames", unsafe}};
+    if (report.verifyOnly) store.erase("written");
+    if (run.replacedEarlier) store["replacedEarlierConversion"] = true;
     if (run.verification) {
-        result["verification"] = {{"messages", run.verification->Expected()},
-                                  {"verified", run.verification->Intact()}};
+        store["verification"] = {{"messages", run.verification->Expected()},
+                                 {"verified", run.verification->Intact()}};
     }
-    return result;
+    return store;
 }
 
 }  // namespace
@@ -121,7 +139,7 @@ std::string ReportJson(const RunReport& report) {
     json runs = json::array();
     json ended = {{"how", "completed"}};
     for (const StoreRun& run : report.runs) {
-        runs.push_back(StoreRunJson(run, report.verifyOnly));
+        runs.push_back(StoreRunJson(report, run));
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
@@ -133,6 +151,7 @@ std::string ReportJson(const RunReport& report) {
                            {"started", UtcTimestamp(report.started)},
                            {"ended", UtcTimestamp(report.ended)},
                            {"result", ended},
+                           {"exitStatus", report.exitStatus},
                            {"stores", runs}};
     return document.dump(2) + "\n";
 }

@@ -16,11 +16,14 @@ class FileSystem;
 
 // One store's run, as the report tells it.
 struct StoreRun {
-    std::string storeDirectory;
-    std::string destination;
+    std::string storeDirectory;  // absolute once the store was looked at
+    std::string destination;     // a folder (absolute once made) or a URL
     RunAccount account;
     // What reading the destination back found, when it was read back.
     std::optional<Verification> verification;
+    // The destination held an earlier conversion of this store, which the
+    // run replaced.
+    bool replacedEarlier = false;
 };
 
 // What the whole invocation did, for `--report`.
@@ -34,10 +37,14 @@ struct RunReport {
     std::chrono::system_clock::time_point started;
     std::chrono::system_clock::time_point ended;
     std::vector<StoreRun> runs;
+    // The program's exit status, as it ends.
+    int exitStatus = 0;
 };
 
-// The report as JSON text. Names and subjects that are no UTF-8 are read as
-// Windows-1252.
+// The report as JSON text: paths absolute, each mailbox with the file or
+// folder (or the IMAP folder's URL) that holds its messages, the messages of
+// a mailbox and of a store under the one name "messages". Names and
+// subjects that are no UTF-8 are read as Windows-1252.
 std::string ReportJson(const RunReport& report);
 
 // Writes the JSON beside `path` and renames it into place, so that a reader

@@ -3,10 +3,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "files/FileLayer.h"
+#include "files/FileSystem.h"
+#include "files/StoreLayout.h"
+#include "find/StoreSurvey.h"
 #include "output/ThunderbirdTarget.h"
 
 namespace qb {
@@ -65,17 +70,15 @@ std::string ThunderbirdProfileListing(const ThunderbirdProfiles& found) {
 }
 
 StoreIdentity StoreIdentityOf(const std::string& storeDirectory) {
+    FileSystem files;
+    std::optional<StoreIdentity> surveyed;
+    // A store whose database cannot be read is refused before anything is
+    // written; until then it needs a name all the same.
+    if (!ErrorTextOf([&] { surveyed = SurveyStore(StoreLayout(storeDirectory), files).identity; })) {
+        return *surveyed;
+    }
     StoreIdentity identity;
-    const std::optional<std::string> resolved = ResolvedPath(storeDirectory);
-    identity.path = resolved ? *resolved : storeDirectory;
-    // Until the store's own fingerprint (over its database) is there: one of
-    // its resolved path, FNV-1a in 64 bits, so that the same store named in
-    // another way is the same store.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : identity.path) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    char digits[17];
-    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    identity.fingerprint = digits;
+    identity.path = AbsolutePath(storeDirectory);
     return identity;
 }
 

@@ -33,7 +33,9 @@ ThunderbirdProfiles SystemThunderbirdProfiles();
 std::string ThunderbirdProfileListing(const ThunderbirdProfiles& found);
 
 // The store at `storeDirectory` as the conversion record names it: its path
-// with the links followed, and a fingerprint of it.
+// with the links followed, and the fingerprint of its database
+// (SurveyStore), which a copy of the store shares; no fingerprint when the
+// database cannot be read.
 StoreIdentity StoreIdentityOf(const std::string& storeDirectory);
 
 // Where the mail went, for the person who reads the console: the profile,

@@ -23,10 +23,12 @@ struct FileFaults {
     // quota may do only at close.
     std::atomic<bool> closeFails{false};
 
-    // Writes into files whose path ends with `pathSuffix` fail once
-    // `bytesBeforeFailure` bytes of that file are written.
+    // Writes into files whose path holds `pathPart` fail once
+    // `bytesBeforeFailure` bytes of that file are written ("Inbox/3.eml"
+    // meets the message's file also under the temporary name it may be
+    // written as, "Inbox/3.eml.writing").
     struct PathWriteFault {
-        std::string pathSuffix;
+        std::string pathPart;
         std::int64_t bytesBeforeFailure = 0;
     };
     std::optional<PathWriteFault> writeFault;

@@ -18,12 +18,11 @@ bool IsSeparator(char c) { return std::string_view(kSeparators).find(c) != std::
 
 }  // namespace
 
-OutputFile::OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size)
-    : handle_(std::move(handle)), size_(size), faults_(faults) {
+OutputFile::OutputFile(FileHandle handle, FileFaults* faults, FailureWords words, const std::string& path,
+                       std::int64_t size)
+    : handle_(std::move(handle)), size_(size), faults_(faults), words_(words), path_(path) {
     if (faults_ && faults_->writeFault) {
-        const std::string& suffix = faults_->writeFault->pathSuffix;
-        underWriteFault_ = path.size() >= suffix.size() &&
-                           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+        underWriteFault_ = path.find(faults_->writeFault->pathPart) != std::string::npos;
     }
 }
 
@@ -37,11 +36,54 @@ std::size_t OutputFile::WritableBytes(std::size_t count) const noexcept {
     return TakeFromBudget(faults_->writableBytes, count);
 }
 
+Error OutputFile::WriteFailure(int code) const {
+    if (words_ == FailureWords::Brief) return Error("Stream write error");
+    return Error("Unable to write \"" + path_ + "\": " + SystemErrorText(code));
+}
+
 std::string ReadWholeFile(const std::string& path) {
     InputFile file(path);
     std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
     if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
     return bytes;
+}
+
+namespace {
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+    return path;
+}
+
+// A resolved path as people write it: on Windows without the "\\?\" that
+// the system puts before a final path.
+std::string Readable(std::string path) {
+#ifdef _WIN32
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+    if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+#endif
+    return path;
+}
+
+}  // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    std::string existing = WithoutTrailingSeparators(path);
+    std::string rest;
+    while (!existing.empty()) {
+        if (std::optional<std::string> resolved = ResolvedPath(existing)) {
+            return Readable(WithoutTrailingSeparators(*resolved)) + rest;
+        }
+        const std::size_t separator = existing.find_last_of(kSeparators);
+        if (separator == std::string::npos) break;
+        rest = std::string(1, kSeparators[0]) + existing.substr(separator + 1) + rest;
+        existing = existing.substr(0, separator);
+    }
+    // A relative path none of whose levels exists lies in the current folder.
+    if (std::optional<std::string> here = ResolvedPath(".")) {
+        return Readable(WithoutTrailingSeparators(*here)) + kSeparators[0] + WithoutTrailingSeparators(path);
+    }
+    return path;
 }
 
 bool CreateDirectoryPath(const std::string& path) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Error.h"
 #include "files/FileFaults.h"
 
 // The program's one door to the file system. Paths are byte strings handed to
@@ -25,6 +26,8 @@ bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
+// Removes an empty directory; false when that fails (it is not empty).
+bool RemoveDirectoryLevel(const std::string& path);
 // Moves `from` to `to`, replacing a file there; false when that fails.
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
@@ -37,6 +40,13 @@ bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
 // absolute; nothing when it names nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
+// Whether the folder at `path` (or, while it is not made yet, the nearest
+// folder above it) lies on a file system in memory (tmpfs, ramfs); false
+// where that cannot be told (Windows).
+bool LiesInMemory(const std::string& path);
+// The path made absolute for people to read: resolved as far as it exists,
+// the levels that do not exist yet after that, no separator at its end.
+std::string AbsolutePath(const std::string& path);
 // The names of a directory's entries (not "." and ".."), whether each is a
 // directory (its link followed) and whether it is a link (a symbolic link;
 // on Windows also a junction or another reparse point); nothing when it
@@ -64,6 +74,11 @@ void LimitMemoryArenas(int arenas) noexcept;
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;
+// The error code that the last system call which failed on this thread left
+// (errno; GetLastError on Windows), and the system's words for a code
+// ("No space left on device"), as UTF-8 without a full stop at the end.
+int LastSystemError() noexcept;
+std::string SystemErrorText(int code);
 // Whether a process with that ID runs on this computer now (also one that
 // belongs to another user).
 bool ProcessIsRunning(long processId) noexcept;
@@ -167,6 +182,11 @@ private:
     FileHandle handle_;
 };
 
+// How a failed write is worded: as the window words it ("Stream write
+// error"), or with the file and the system's reason ("Unable to write
+// "<path>": No space left on device").
+enum class FailureWords { Brief, Named };
+
 // A lock file held the way Mozilla's programs (Thunderbird, Firefox) hold
 // the one of their profile, so that they see it taken: on POSIX systems a
 // record lock (fcntl) for writing over the whole file, which they test and
@@ -189,33 +209,42 @@ private:
 // A file open for writing. Movable, not copyable; closed with it.
 class OutputFile {
 public:
-    // Created, or emptied when it exists; nothing when that fails.
-    static std::optional<OutputFile> Create(const std::string& path, FileFaults* faults = nullptr);
+    // Created, or emptied when it exists; nothing when that fails, the
+    // system's error code left as LastSystemError.
+    static std::optional<OutputFile> Create(const std::string& path, FileFaults* faults = nullptr,
+                                            FailureWords words = FailureWords::Brief);
     // Open to write after what it holds, created when missing; nothing when
     // that fails.
-    static std::optional<OutputFile> Append(const std::string& path, FileFaults* faults = nullptr);
+    static std::optional<OutputFile> Append(const std::string& path, FileFaults* faults = nullptr,
+                                            FailureWords words = FailureWords::Brief);
 
     // Writes every byte at the end of what was written; throws Error "Stream
-    // write error" when the system takes fewer (a full disk).
+    // write error", or the named failure, when the system takes fewer (a
+    // full disk).
     void WriteAll(std::string_view bytes);
     // The bytes written so far.
     std::int64_t Size() const noexcept { return size_; }
     // Cuts the file back to its first `size` bytes, so that a write that
     // failed half-way leaves nothing behind; false when that fails.
     bool CutTo(std::int64_t size) noexcept;
-    // Closes the file; throws Error "Stream write error" when the system
-    // reports that written bytes were lost.
+    // Closes the file; throws Error as WriteAll when the system reports that
+    // written bytes were lost.
     void Close();
 
 private:
-    OutputFile(FileHandle handle, FileFaults* faults, const std::string& path, std::int64_t size = 0);
+    OutputFile(FileHandle handle, FileFaults* faults, FailureWords words, const std::string& path,
+               std::int64_t size = 0);
     // How many of `count` bytes the next write may put, by the faults.
     std::size_t WritableBytes(std::size_t count) const noexcept;
+    // The error of a write that failed with the system's `code`.
+    Error WriteFailure(int code) const;
 
     FileHandle handle_;
     std::int64_t size_ = 0;
     FileFaults* faults_ = nullptr;
     bool underWriteFault_ = false;
+    FailureWords words_ = FailureWords::Brief;
+    std::string path_;
 };
 
 }  // namespace qb

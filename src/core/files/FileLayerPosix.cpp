@@ -8,11 +8,15 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/Error.h"
@@ -41,6 +45,29 @@ bool FileExists(const std::string& path) {
 }
 
 bool CreateDirectoryLevel(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool LiesInMemory(const std::string& path) {
+#ifdef __linux__
+    constexpr unsigned long kTmpfsMagic = 0x01021994;
+    constexpr unsigned long kRamfsMagic = 0x858458f6;
+    std::string folder = AbsolutePath(path);
+    for (;;) {
+        struct statfs info {};
+        if (::statfs(folder.c_str(), &info) == 0) {
+            const auto type = static_cast<unsigned long>(info.f_type);
+            return type == kTmpfsMagic || type == kRamfsMagic;
+        }
+        const std::size_t separator = folder.find_last_of('/');
+        if (separator == std::string::npos || folder == "/") return false;
+        folder = separator == 0 ? "/" : folder.substr(0, separator);
+    }
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+bool RemoveDirectoryLevel(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -156,6 +183,20 @@ void LimitMemoryArenas(int arenas) noexcept {
 
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
 
+int LastSystemError() noexcept { return errno; }
+
+std::string SystemErrorText(int code) {
+    char buffer[256];
+    // The GNU strerror_r returns its text, which need not be in the buffer;
+    // the POSIX one fills the buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+    return ::strerror_r(code, buffer, sizeof buffer);
+#else
+    if (::strerror_r(code, buffer, sizeof buffer) != 0) return "error " + std::to_string(code);
+    return buffer;
+#endif
+}
+
 bool ProcessIsRunning(long processId) noexcept {
     if (processId <= 0) return false;
     // Signal 0 only asks; EPERM means the process is there but another user's.
@@ -229,18 +270,20 @@ void InputFile::ReadExact(char* buffer, std::size_t count) {
     }
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults) {
+std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults,
+                                             FailureWords words) {
     FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
     if (!handle) return std::nullopt;
-    return OutputFile(std::move(handle), faults, path);
+    return OutputFile(std::move(handle), faults, words, path);
 }
 
-std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults,
+                                             FailureWords words) {
     FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)));
     if (!handle) return std::nullopt;
     const off_t end = ::lseek(handle.get().get(), 0, SEEK_END);
     if (end < 0) return std::nullopt;
-    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end));
+    return OutputFile(std::move(handle), faults, words, path, static_cast<std::int64_t>(end));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {
@@ -248,10 +291,11 @@ void OutputFile::WriteAll(std::string_view bytes) {
     // system takes in parts (more than about 2 GiB, or a signal).
     while (!bytes.empty()) {
         const std::size_t allowed = WritableBytes(bytes.size());
-        if (allowed == 0) throw Error("Stream write error");
+        if (allowed == 0) throw WriteFailure(ENOSPC);
         const ssize_t put = ::write(handle_.get().get(), bytes.data(), allowed);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw Error("Stream write error");
+        // A regular file that takes no byte at all is full.
+        if (put <= 0) throw WriteFailure(put < 0 ? errno : ENOSPC);
         bytes.remove_prefix(static_cast<std::size_t>(put));
         size_ += put;
     }
@@ -268,7 +312,8 @@ void OutputFile::Close() {
     if (!handle_) return;
     const int fd = handle_.release().get();
     const bool closed = ::close(fd) == 0 || errno == EINTR;
-    if (!closed || (faults_ && faults_->closeFails)) throw Error("Stream write error");
+    if (!closed) throw WriteFailure(errno);
+    if (faults_ && faults_->closeFails) throw WriteFailure(EIO);
 }
 
 }  // namespace qb

@@ -96,6 +96,13 @@ bool CreateDirectoryLevel(const std::string& path) {
     return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
 }
 
+bool LiesInMemory(const std::string&) { return false; }
+
+bool RemoveDirectoryLevel(const std::string& path) {
+    const auto wide = WidePath(AsFolder(path));
+    return wide && RemoveDirectoryW(wide->c_str()) != 0;
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     const auto wideFrom = WidePath(from);
     const auto wideTo = WidePath(to);
@@ -261,6 +268,24 @@ void LimitMemoryArenas(int) noexcept {}
 
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
 
+int LastSystemError() noexcept { return static_cast<int>(GetLastError()); }
+
+std::string SystemErrorText(int code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    if (length == 0 || text == nullptr) return "error " + std::to_string(code);
+    std::wstring words(text, length);
+    LocalFree(text);
+    // The system's texts end in a full stop and a line break.
+    while (!words.empty() &&
+           (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' ' || words.back() == L'.')) {
+        words.pop_back();
+    }
+    return Utf8FromWide(words);
+}
+
 bool ProcessIsRunning(long processId) noexcept {
     if (processId <= 0) return false;
     const FileHandle process(
@@ -347,36 +372,49 @@ void InputFile::ReadExact(char* buffer, std::size_t count) {
     }
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults) {
+std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults,
+                                             FailureWords words) {
     const auto wide = WidePath(path);
-    if (!wide) return std::nullopt;
+    if (!wide) {
+        SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
     // CREATE_ALWAYS empties a file that is there; no sharing while we write.
     FileHandle handle = Owned(
         CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
-    return OutputFile(std::move(handle), faults, path);
+    if (handle && GetFileType(handle.get()) != FILE_TYPE_DISK) {
+        SetLastError(ERROR_FILE_INVALID);
+        return std::nullopt;
+    }
+    if (!handle) return std::nullopt;
+    return OutputFile(std::move(handle), faults, words, path);
 }
 
-std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults) {
+std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults,
+                                             FailureWords words) {
     const auto wide = WidePath(path);
-    if (!wide) return std::nullopt;
+    if (!wide) {
+        SetLastError(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
     FileHandle handle = Owned(
         CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return std::nullopt;
-    return OutputFile(std::move(handle), faults, path, static_cast<std::int64_t>(end.QuadPart));
+    return OutputFile(std::move(handle), faults, words, path, static_cast<std::int64_t>(end.QuadPart));
 }
 
 void OutputFile::WriteAll(std::string_view bytes) {
     // One call writes the whole content of any message below 1 GiB.
     while (!bytes.empty()) {
         const std::size_t wanted = WritableBytes(std::min(bytes.size(), kMaxTransfer));
-        if (wanted == 0) throw Error("Stream write error");
+        if (wanted == 0) throw WriteFailure(ERROR_DISK_FULL);
         DWORD put = 0;
-        if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(wanted), &put, nullptr) || put == 0) {
-            throw Error("Stream write error");
+        if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(wanted), &put, nullptr)) {
+            throw WriteFailure(static_cast<int>(GetLastError()));
         }
+        if (put == 0) throw WriteFailure(ERROR_DISK_FULL);
         bytes.remove_prefix(put);
         size_ += put;
     }
@@ -393,8 +431,8 @@ bool OutputFile::CutTo(std::int64_t size) noexcept {
 
 void OutputFile::Close() {
     if (!handle_) return;
-    const bool closed = CloseHandle(handle_.release()) != 0;
-    if (!closed || (faults_ && faults_->closeFails)) throw Error("Stream write error");
+    if (CloseHandle(handle_.release()) == 0) throw WriteFailure(static_cast<int>(GetLastError()));
+    if (faults_ && faults_->closeFails) throw WriteFailure(ERROR_WRITE_FAULT);
 }
 
 }  // namespace qb

@@ -14,16 +14,34 @@ bool FileSystem::CreateDirectoryLevel(const std::string& path) const {
     return qb::CreateDirectoryLevel(path);
 }
 
+bool FileSystem::RemoveDirectoryLevel(const std::string& path) const {
+    return qb::RemoveDirectoryLevel(path);
+}
+
 InputFile FileSystem::OpenForReading(const std::string& path) {
     return InputFile(path, &faults_, shareReads_);
 }
 
 std::optional<OutputFile> FileSystem::CreateForWriting(const std::string& path) {
-    return OutputFile::Create(path, &faults_);
+    return OutputFile::Create(path, &faults_, words_);
 }
 
-std::optional<OutputFile> FileSystem::OpenForAppending(const std::string& path) {
-    return OutputFile::Append(path, &faults_);
+OutputFile FileSystem::Create(const std::string& path) {
+    std::optional<OutputFile> file = CreateForWriting(path);
+    if (!file) throw CreateFailure(path, LastSystemError());
+    return std::move(*file);
+}
+
+OutputFile FileSystem::OpenForAppending(const std::string& path) {
+    std::optional<OutputFile> file = OutputFile::Append(path, &faults_, words_);
+    if (!file) throw CreateFailure(path, LastSystemError());
+    return std::move(*file);
+}
+
+Error FileSystem::CreateFailure(const std::string& path, int code) const {
+    std::string text = "Unable to create file \"" + path + "\"";
+    if (words_ == FailureWords::Named) text += ": " + SystemErrorText(code);
+    return Error(std::move(text));
 }
 
 bool FileSystem::Rename(const std::string& from, const std::string& to) const { return RenameFile(from, to); }
@@ -38,8 +56,12 @@ void FileSystem::WriteWhole(const std::string& temporary, const std::string& pat
 
 void FileSystem::WriteWhole(const std::string& temporary, const std::string& path,
                             const std::function<void(OutputFile&)>& write) {
-    std::optional<OutputFile> file = CreateForWriting(temporary);
-    if (!file) throw Error("Unable to create file \"" + temporary + "\"");
+    WriteTemporary(temporary, write);
+    PutInPlace(temporary, path);
+}
+
+void FileSystem::WriteTemporary(const std::string& temporary, const std::function<void(OutputFile&)>& write) {
+    std::optional<OutputFile> file = Create(temporary);
     try {
         write(*file);
         file->Close();
@@ -48,10 +70,13 @@ void FileSystem::WriteWhole(const std::string& temporary, const std::string& pat
         Remove(temporary);
         throw;
     }
-    if (!Rename(temporary, path)) {
-        Remove(temporary);
-        throw Error("Unable to create file \"" + path + "\"");
-    }
+}
+
+void FileSystem::PutInPlace(const std::string& temporary, const std::string& path) {
+    if (Rename(temporary, path)) return;
+    const int code = LastSystemError();
+    Remove(temporary);
+    throw CreateFailure(path, code);
 }
 
 }  // namespace qb

@@ -14,9 +14,11 @@ namespace {
 // folder, one more when the folder above it (Application Data) is named.
 constexpr int kSearchDepth = 4;
 
-bool HoldsDatabase(const std::string& folder) {
-    return FileExists(WithTrailingSeparator(folder) + "Containers.db");
-}
+std::string DatabaseIn(const std::string& folder) { return WithTrailingSeparator(folder) + "Containers.db"; }
+
+// A Containers.db of 0 bytes holds no mail: an earlier version of the window
+// left one in folders that were named as a store and held none.
+bool HoldsDatabase(const std::string& folder) { return FileSize(DatabaseIn(folder)).value_or(0) > 0; }
 
 std::string LastName(const std::string& path) {
     std::string trimmed = path;
@@ -63,6 +65,7 @@ StoreSearch SearchStores(const std::string& folder) {
         search.stores.push_back({folder, IdentityOfStore(folder)});
         return search;
     }
+    search.emptyDatabase = FileSize(DatabaseIn(folder)) == 0;
     Search(folder, kSearchDepth, search.stores);
     std::sort(search.stores.begin(), search.stores.end(),
               [](const FoundStore& a, const FoundStore& b) { return a.path < b.path; });

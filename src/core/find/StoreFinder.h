@@ -23,11 +23,14 @@ struct StoreSearch {
     };
     Kind kind = Kind::Missing;
     std::vector<FoundStore> stores;  // sorted by path
+    // The folder holds a Containers.db of 0 bytes, which is no store.
+    bool emptyDatabase = false;
 };
 
 // Looks at `folder` without opening or creating anything in it: a store, or
 // the "Message Store" folders with a Containers.db a few levels below it.
-// Links below `folder` are not followed.
+// Links below `folder` are not followed. A Containers.db of 0 bytes makes no
+// store.
 StoreSearch SearchStores(const std::string& folder);
 
 // The identity a store folder belongs to: the name of the folder above it

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/Error.h"
 #include "files/FileLayer.h"
 
 namespace qb {
@@ -24,9 +25,11 @@ Delivery DeliveryOf(StoredMessage& stored, const std::exception_ptr& failure) {
 
 }  // namespace
 
-FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget)
+FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, bool placeRevisitsAtCommit,
+                                 std::size_t byteBudget)
     : format_(std::move(format)),
       mostUnstored_(kUnstoredPerWorker * static_cast<std::size_t>(std::max(jobs, 1))),
+      placeRevisitsAtCommit_(placeRevisitsAtCommit),
       window_(byteBudget, kMostOutstanding) {
     if (jobs > 1) {
         // Four arenas keep the memory of eight workers within the budget,
@@ -55,10 +58,18 @@ void FileDestination::BeginPendingMailbox() {
     MailboxVisit visit{std::move(*pendingMailbox_)};
     pendingMailbox_.reset();
     visit.again = !begunMailboxes_.insert(visit.name).second;
-    // A mailbox name that comes back writes the same files again: the
-    // earlier ones must be on disk first, as one job would leave them.
-    if (visit.again) WaitForWorkers();
+    // A mailbox begins only once every message before it is stored and
+    // committed, as with one job: a name that comes back writes the same
+    // files again, and no folder is made (nor an earlier run's files
+    // removed) for a mailbox that one job would never have come to, because
+    // a message before it failed.
+    WaitForWorkers();
+    {
+        const std::lock_guard lock(mutex_);
+        if (commitsStopped_) throw Error("A message before this mailbox failed");
+    }
     format_->BeginMailbox(visit);
+    visitAgain_ = visit.again;
 }
 
 bool FileDestination::HasRoomFor(std::size_t size) const {
@@ -91,6 +102,7 @@ void FileDestination::Submit(OutgoingMessage message) {
         return;
     }
     slot.message = std::move(message);
+    slot.stored.placeAtCommit = placeRevisitsAtCommit_ && visitAgain_;
     if (workers_.empty()) {
         Store(slot);
         std::unique_lock lock(mutex_);

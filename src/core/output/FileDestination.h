@@ -38,7 +38,9 @@ public:
     // Memory arenas of the C library for all the threads together.
     static constexpr int kMemoryArenas = 4;
 
-    FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
+    // `placeRevisitsAtCommit`: the messages of a mailbox's later visit are
+    // put in their place by Commit, in order (StoredMessage::placeAtCommit).
+    FileDestination(std::unique_ptr<OutputFormat> format, int jobs, bool placeRevisitsAtCommit = false,
                     std::size_t byteBudget = kDefaultByteBudget);
     // Waits for the workers; takes back what was stored and not taken.
     ~FileDestination() override;
@@ -80,6 +82,7 @@ private:
 
     std::unique_ptr<OutputFormat> format_;
     const std::size_t mostUnstored_;
+    const bool placeRevisitsAtCommit_;
     OutcomeWindow<Slot> window_;
 
     // The run's thread alone.
@@ -88,6 +91,7 @@ private:
     // first message, so that one none of whose messages could be read leaves
     // nothing behind.
     std::set<std::string> begunMailboxes_;
+    bool visitAgain_ = false;  // the mailbox begun last came back after another
 
     mutable std::mutex mutex_;
     std::condition_variable workArrived_;

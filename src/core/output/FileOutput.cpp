@@ -2,7 +2,10 @@
 #include "output/FileOutput.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "files/FileLayer.h"
+#include "files/FileSystem.h"
 #include "output/EmlFormat.h"
 #include "output/FileDestination.h"
 #include "output/MaildirFormat.h"
@@ -22,10 +25,24 @@ const char* FileFormatName(FileFormat format) {
     return "eml";
 }
 
-std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
+int DefaultJobs(const std::string& outputDirectory) {
+    const int most = LiesInMemory(outputDirectory) ? kMostMemoryJobs : kMostDiskJobs;
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
+}
+
+std::vector<WrittenEntry> FileFormatEntries(FileFormat format, const std::string& mailbox) {
+    if (format == FileFormat::Mbox)
+        return {{WrittenEntry::Kind::File, MboxFormat::MboxFileName(mailbox), mailbox}};
+    return {{WrittenEntry::Kind::Folder, mailbox, mailbox}};
+}
+
+std::unique_ptr<Destination> MakeFileDestination(const FileOutput& wanted, const std::string& outputDirectory,
                                                  const StoreLayout& store, FileSystem& files,
                                                  const MailboxStyle& style) {
-    FormatFiles formatFiles(outputDirectory, store, files, output.digests);
+    FileOutput output = wanted;
+    if (output.jobs <= 0) output.jobs = DefaultJobs(outputDirectory);
+    if (output.jobs > 1) files.ShareReads(true);
+    FormatFiles formatFiles(outputDirectory, store, files, output.exact, output.digests);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml:
@@ -47,7 +64,11 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
     // hold too much (peak RSS 57, 84 and 95 MiB, against the bench's 89.8).
     const int mostMboxJobs = output.digests ? 3 : 2;
     const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, mostMboxJobs) : output.jobs;
-    return std::make_unique<FileDestination>(std::move(format), jobs);
+    // Workers must not replace a file counted earlier in the run before
+    // their turn; nor may a write that fails replace it when the output is
+    // to be exact.
+    const bool placeRevisitsAtCommit = jobs > 1 || output.exact;
+    return std::make_unique<FileDestination>(std::move(format), jobs, placeRevisitsAtCommit);
 }
 
 }  // namespace qb

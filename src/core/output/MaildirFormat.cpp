@@ -5,6 +5,7 @@
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "output/ThunderbirdMessage.h"
+#include "output/WrittenFiles.h"
 
 namespace qb {
 namespace {
@@ -29,6 +30,7 @@ std::string MaildirFormat::MessageFileName(std::int32_t number, const MailboxSty
 
 void MaildirFormat::BeginMailbox(const MailboxVisit& visit) {
     const std::string folder = files_.OutputDirectory() + visit.name;
+    if (files_.Exact() && !visit.again) RemoveWrittenFiles(folder, files_.Files(), false);
     files_.EnsureFolder(folder);
     files_.EnsureFolder(folder + kDirectorySeparator + "cur");
     if (style_.maildirFlags) files_.EnsureFolder(folder + kDirectorySeparator + "new");
@@ -46,7 +48,7 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     constexpr std::size_t kBlock = 64 * 1024;
     std::optional<Sha256> hash;
     if (files_.TakesDigests()) hash.emplace();
-    files_.Files().WriteWhole(temporary, final, [&](OutputFile& file) {
+    files_.WriteMessageFile(final, temporary, true, stored, [&](OutputFile& file) {
         if (style_.thunderbirdCopy) {
             // ThunderbirdCopy without copying the message.
             file.WriteAll(kThunderbirdReadStatus);
@@ -62,7 +64,6 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
             if (hash) hash->Add(block);
         });
     });
-    stored.path = final;
     if (hash) stored.digest = hash->Finish();
 }
 

@@ -14,9 +14,11 @@ namespace qb {
 // written into tmp/ and then renamed to cur/<n>.quillbridge:2,S, so that it
 // appears only whole, with the flag S (seen): an archive of old mail should
 // not show as thousands of unread messages. LF line ends. A second run
-// replaces the same files. In Thunderbird's style the Maildir has no new/,
-// message n is cur/<n>.quillbridge, and it holds Thunderbird's copy of the
-// message, which carries the flag (CR LF line ends).
+// replaces the same files; exact output first removes the mailbox's earlier
+// message files, whatever flags a mail reader has given them since. In
+// Thunderbird's style the Maildir has no new/, message n is
+// cur/<n>.quillbridge, and it holds Thunderbird's copy of the message, which
+// carries the flag (CR LF line ends).
 class MaildirFormat : public OutputFormat {
 public:
     explicit MaildirFormat(FormatFiles files, MailboxStyle style = {});
@@ -27,7 +29,7 @@ public:
     // Throws Error "Unable to create file "<path>"", "Stream write error" or
     // an attachment's error, and leaves nothing behind.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;
-    void Commit(StoredMessage&) override {}
+    void Commit(StoredMessage& stored) override { files_.PutInPlace(stored); }
     void Undo(const StoredMessage& stored) noexcept override { files_.RemoveStored(stored); }
     void Finish() override {}
 

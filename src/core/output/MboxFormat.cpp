@@ -6,7 +6,9 @@
 #include "convert/LfText.h"
 #include "convert/MailDate.h"
 #include "files/FileSystem.h"
+#include "output/ConversionRecord.h"
 #include "output/ThunderbirdMessage.h"
+#include "output/WrittenFiles.h"
 
 namespace qb {
 namespace {
@@ -25,15 +27,24 @@ std::string FromLineDate(std::string_view message) {
 }  // namespace
 
 void MboxFormat::BeginMailbox(const MailboxVisit& visit) {
-    if (visit.again) OpenFileOf(visit.name, true);
+    if (visit.again) return OpenFileOf(visit.name, true);
+    // Its file is made with its first message; an earlier run's goes now,
+    // so that a mailbox none of whose messages is written keeps none of it.
+    if (files_.Exact())
+        RemoveWrittenEntry(files_.OutputDirectory(),
+                           {WrittenEntry::Kind::File, MboxFileName(visit.name, style_), visit.name},
+                           files_.Files());
+}
+
+std::string MboxFormat::MboxFileName(const std::string& mailbox, const MailboxStyle& style) {
+    return mailbox + style.mboxSuffix;
 }
 
 void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
     Finish();
-    const std::string path = files_.OutputDirectory() + mailbox + style_.mboxSuffix;
+    const std::string path = files_.OutputDirectory() + MboxFileName(mailbox, style_);
     FileSystem& files = files_.Files();
-    file_ = append ? files.OpenForAppending(path) : files.CreateForWriting(path);
-    if (!file_) throw Error("Unable to create file \"" + path + "\"");
+    file_ = append ? files.OpenForAppending(path) : files.Create(path);
     fileMailbox_ = mailbox;
 }
 

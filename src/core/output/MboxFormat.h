@@ -17,7 +17,7 @@ namespace qb {
 // CR LF line ends). A message is appended whole or not at all: a write that
 // fails half-way is cut off again, so that the file ends after the last
 // message counted. A file that exists is replaced when its mailbox first
-// comes in a run.
+// comes in a run (removed at once when the output is exact).
 class MboxFormat : public OutputFormat {
 public:
     explicit MboxFormat(FormatFiles files, MailboxStyle style = {})
@@ -33,6 +33,10 @@ public:
     void Commit(StoredMessage& stored) override;
     void Undo(const StoredMessage&) noexcept override {}
     void Finish() override;
+
+    // The file of a mailbox in the output directory, "<mailbox>.mbox" (in
+    // Thunderbird's style "<mailbox>").
+    static std::string MboxFileName(const std::string& mailbox, const MailboxStyle& style = {});
 
 private:
     void OpenFileOf(const std::string& mailbox, bool append);

@@ -13,11 +13,18 @@ namespace qb {
 // What a format made of one message: enough to finish it in order and to
 // take it back.
 struct StoredMessage {
+    // Set by the destination before Store: the message's file is written
+    // under a temporary name and put in its place by Commit, in the order of
+    // the messages, because it replaces a file of the mailbox's earlier
+    // visit that was counted; a message taken back then leaves that file.
+    bool placeAtCommit = false;
     std::string mailbox;
     // The file that holds the message (.eml, Maildir), set as soon as the
     // file is created, so that a message can be taken back also when its
     // writing failed half-way.
     std::string path;
+    // The file written that Commit renames to `path`, while it waits.
+    std::string temporary;
     // Bytes that wait for Commit (mbox).
     std::string pending;
     std::size_t placeholderLines = 0;

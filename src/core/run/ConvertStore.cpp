@@ -67,7 +67,8 @@ public:
           files_(files),
           account_(options.account),
           expected_(options.expected),
-          pause_(options.pause) {}
+          pause_(options.pause),
+          noticeLateStop_(options.noticeLateStop) {}
 
     void Execute(const StoreLayout& store) {
         try {
@@ -92,19 +93,24 @@ private:
         unconfirmed.Finish();
         source.Close();
         if (account_) RecordEnding(source);
-        if (state_.StopRequested) view_.ShowNotice("Processed has been stopped");
+        if (state_.StopRequested && (source.Stopped() || noticeLateStop_)) {
+            view_.ShowNotice("Processed has been stopped");
+        }
     }
 
     void RecordEnding(const MessageSource& source) {
         if (source.Notice()) {
             account_->End(RunAccount::Ending::ErrorNotice, *source.Notice());
         } else {
-            account_->End(state_.StopRequested ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed);
+            // A stop asked for after the last row stopped nothing.
+            account_->End(source.Stopped() ? RunAccount::Ending::Stopped : RunAccount::Ending::Completed);
         }
     }
 
     void ReadAll(MessageSource& source) {
         for (;;) {
+            // Paced reading: nothing is read ahead of what was counted.
+            if (pause_.count() > 0) PassOnHeld(Until::AllDone);
             std::optional<SourceMessage> read;
             try {
                 read = source.Next(held_, state_.StopRequested);
@@ -162,6 +168,10 @@ private:
             case Delivery::Outcome::Stored:
                 break;
         }
+        for (const std::string& attachment : delivery.missingAttachments) {
+            view_.AddWarningLine(
+                MissingAttachmentLine(message.mailbox, message.number, message.subject, attachment));
+        }
         if (expected_ && delivery.digest) {
             expected_->Add(message.mailbox, {message.number, message.subject, *delivery.digest});
         }
@@ -179,6 +189,7 @@ private:
     RunAccount* const account_;
     ExpectedMessages* const expected_;
     const std::chrono::milliseconds pause_;
+    const bool noticeLateStop_;
     ReportQueue held_;
     std::int32_t done_ = 0;
     std::int32_t total_ = 0;

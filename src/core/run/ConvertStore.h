@@ -19,9 +19,15 @@ class StoreLayout;
 inline constexpr std::chrono::milliseconds kDefaultPause{50};
 
 struct RunOptions {
+    // With a pause the reading is paced too: a message is read only once the
+    // one before it is counted, so that what is written never runs ahead of
+    // what is shown, and a stop takes effect within one pause.
     std::chrono::milliseconds pause = kDefaultPause;
     // Filled with what became of every row, when given.
     RunAccount* account = nullptr;
+    // Whether a stop asked for after the last row still shows the stop
+    // notice, as the window does; a run that wrote everything is complete.
+    bool noticeLateStop = true;
     // Given the number, subject and digest of every message counted as
     // written whose delivery carries a digest, when given.
     ExpectedMessages* expected = nullptr;
@@ -30,7 +36,8 @@ struct RunOptions {
 // The conversion run: every message of the store laid out in `store` into
 // `destination`, reported through `view`, every file opened through
 // `files`. Failures to open a mailbox file or to read a message become error
-// lines, as do messages the destination refuses; an unreachable message
+// lines, as do messages the destination refuses; a message written without
+// an attachment that the store lacks gets a warning line; an unreachable message
 // position ends the run with an error notice. Any other error (the database,
 // a message the destination fails to store) leaves ConvertStore unchanged,
 // after the mailbox file, the version query and the connection are closed

@@ -43,7 +43,10 @@ void MessageSource::Close() {
 
 std::optional<SourceMessage> MessageSource::Next(ReportQueue& reports, const bool& stopRequested) {
     while (!ended_ && !headers().PastLast()) {
-        if (stopRequested) return std::nullopt;
+        if (stopRequested) {
+            stopped_ = true;
+            return std::nullopt;
+        }
         LookUpContainer();
         std::optional<SourceMessage> read;
         if (mailboxName_.empty()) {

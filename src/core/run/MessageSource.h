@@ -52,6 +52,8 @@ public:
     std::optional<SourceMessage> Next(ReportQueue& reports, const bool& stopRequested);
     // The error notice after which the source read no further, if any.
     const std::optional<std::string>& Notice() const noexcept { return notice_; }
+    // Whether a stop kept it from rows that were left.
+    bool Stopped() const noexcept { return stopped_; }
 
     // Closes the mailbox file, the version query and the connection. Throws
     // the store layer's Error; when it is not called, the destructor releases
@@ -73,6 +75,7 @@ private:
     FileSystem& files_;
     const MailboxGate gate_;
     bool ended_ = false;
+    bool stopped_ = false;
     std::optional<std::string> notice_;
     bool closed_ = false;
 

@@ -18,7 +18,15 @@ RunAccount::Mailbox& RunAccount::Of(const std::string& name) {
     return mailboxes_[found->second];
 }
 
-void RunAccount::Row(const std::string& mailbox) { ++Of(mailbox).rows; }
+void RunAccount::Expect(const std::string& mailbox, std::int32_t messages) {
+    Of(mailbox).messages = messages;
+}
+
+void RunAccount::Row(const std::string& mailbox) {
+    Mailbox& account = Of(mailbox);
+    ++account.rows;
+    account.messages = std::max(account.messages, account.rows);
+}
 
 void RunAccount::Skipped(const std::string& mailbox, const std::string& why, bool unsafeName) {
     Of(mailbox).skipped = why;
@@ -65,6 +73,18 @@ std::int32_t RunAccount::RowsNotReached() const noexcept {
         std::accumulate(mailboxes_.begin(), mailboxes_.end(), rowsWithoutMailbox_,
                         [](std::int32_t sum, const Mailbox& mailbox) { return sum + mailbox.rows; });
     return std::max(0, total_ - reached);
+}
+
+std::int32_t RunAccount::MessagesNotReached() const noexcept {
+    return std::accumulate(mailboxes_.begin(), mailboxes_.end(), 0,
+                           [](std::int32_t sum, const Mailbox& mailbox) {
+                               return sum + std::max(0, mailbox.messages - mailbox.rows);
+                           });
+}
+
+std::int32_t RunAccount::Messages() const noexcept {
+    return std::accumulate(mailboxes_.begin(), mailboxes_.end(), 0,
+                           [](std::int32_t sum, const Mailbox& mailbox) { return sum + mailbox.messages; });
 }
 
 std::int32_t RunAccount::Written() const noexcept {

@@ -26,7 +26,10 @@ public:
     };
     struct Mailbox {
         std::string name;
-        std::int32_t rows = 0;             // header rows that name it
+        // Header rows of the store that name it: its messages in the store,
+        // given before the run (Expect) or counted as the run comes to them.
+        std::int32_t messages = 0;
+        std::int32_t rows = 0;             // header rows that name it, that the run came to
         std::int32_t written = 0;          // messages the destination stored
         std::int64_t bytes = 0;            // of the messages read
         std::int32_t withAttachments = 0;  // messages with placeholder lines
@@ -35,8 +38,17 @@ public:
         std::vector<MissingAttachment> missingAttachments;
         std::string skipped;  // why its messages were passed over, if they were
     };
-    enum class Ending { Completed, Stopped, ErrorNotice, Failed };
+    enum class Ending {
+        Completed,
+        Stopped,
+        ErrorNotice,
+        Failed,
+        Refused,  // the run did not begin: the store or its destination was refused
+    };
 
+    // Before the run: the store's mailboxes with their messages, in the order
+    // the run will come to them, so that those it does not reach are known.
+    void Expect(const std::string& mailbox, std::int32_t messages);
     // The headers query's rows.
     void Rows(std::int32_t total) { total_ = total; }
     void RowWithoutMailbox() { ++rowsWithoutMailbox_; }
@@ -56,7 +68,11 @@ public:
     std::int32_t RowsWithoutMailbox() const noexcept { return rowsWithoutMailbox_; }
     // Rows the run did not come to: after a stop, the error notice or an error.
     std::int32_t RowsNotReached() const noexcept;
+    // The messages of the mailboxes that the run did not come to.
+    std::int32_t MessagesNotReached() const noexcept;
     std::int32_t Written() const noexcept;
+    // The messages of every mailbox in the store.
+    std::int32_t Messages() const noexcept;
     Ending HowItEnded() const noexcept { return ending_; }
     const std::string& EndingMessage() const noexcept { return endingMessage_; }
 

@@ -18,6 +18,9 @@ public:
     virtual void ShowMailbox(const std::string& name) = 0;
     virtual void ShowSubject(const std::string& text) = 0;
     virtual void AddErrorLine(const std::string& text) = 0;
+    // A message written with something missing (an attachment that is not
+    // in the store): one line, in the message's turn. The window shows none.
+    virtual void AddWarningLine(const std::string&) {}
     // A notice that ends the run; returns when the user has seen it.
     virtual void ShowErrorNotice(const std::string& text) = 0;
     virtual void ShowNotice(const std::string& text) = 0;

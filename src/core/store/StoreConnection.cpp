@@ -39,9 +39,10 @@ void StoreConnection::Connect(const std::string& path, Access access) {
     access_ = access;
     if (db_) return;
     sqlite3* raw = nullptr;
-    const int rc = access == Access::ReadOnly
-                       ? sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr)
-                       : sqlite3_open(path.c_str(), &raw);
+    // Without SQLITE_OPEN_CREATE: a folder without Containers.db (the IM
+    // folder named instead of a store, say) must not get an empty one.
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
     Check(rc, raw, name_ + " : ");
     db_ = std::move(db);

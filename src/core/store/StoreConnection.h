@@ -32,12 +32,16 @@ public:
     StoreConnection& operator=(const StoreConnection&) = delete;
 
     enum class Access {
-        ReadWrite,  // as the run opens it: created empty when missing
-        ReadOnly,   // for a look at a store that must leave every byte of it as it was
+        ReadWrite,  // the run's: for reading and writing where the file allows it
+        ReadOnly,   // for a look at a store before it is converted
     };
-    // Opens the database at `path`, given to SQLite unchanged. Does nothing
-    // when open. Throws Error "<name> : <SQLite message>" when SQLite cannot
-    // open it, leaving the connection closed.
+
+    // Opens the database at `path`, given to SQLite unchanged. Never creates
+    // it: nothing may appear in a folder that a person names as a store, and
+    // a missing file fails as a missing folder does. Does nothing when open.
+    // Throws Error "<name> : <SQLite message>" ("sqlIncrMDB : unable to open
+    // database file") when SQLite cannot open it, leaving the connection
+    // closed.
     void Connect(const std::string& path, Access access = Access::ReadWrite);
 
     // Closes every open query, rolls the transaction back and closes the

@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails when a test's name is longer than MOST characters: ctest pads every
+# line of `make test` to the longest name.
+#   cmake -DCTEST=ctest -DBUILD=build -DMOST=76 -P CheckTestNames.cmake
+execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest -N ended with ${status}")
+endif()
+string(REPLACE ";" "<semicolon>" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(long "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^ *Test +#[0-9]+: (.*)$")
+    math(EXPR count "${count} + 1")
+    string(LENGTH "${CMAKE_MATCH_1}" length)
+    if(length GREATER MOST)
+      string(APPEND long "\n  ${CMAKE_MATCH_1} (${length})")
+    endif()
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N listed no test")
+endif()
+if(long)
+  message(FATAL_ERROR "Test names longer than ${MOST} characters:${long}")
+endif()
