@@ -7,6 +7,7 @@
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "imap/AppendCommand.h"
+#include "imap/ConnectionLost.h"
 #include "imap/ImapValues.h"
 #include "imap/MessageFacts.h"
 #include "imap/Reconnect.h"
@@ -20,13 +21,12 @@ using std::chrono::milliseconds;
 constexpr milliseconds kAbandonWait{10000};
 
 // What a message's outcome tells of its attachments, for the run's account.
-void NoteAttachments(Delivery& delivery, const std::optional<PreparedMessage>& prepared) {
-    if (!prepared) return;
-    delivery.placeholderLines = prepared->PlaceholderLines();
-    delivery.missingAttachments = prepared->MissingAttachments();
+void NoteAttachments(Delivery& delivery, const PreparedMessage& prepared) {
+    delivery.placeholderLines = prepared.PlaceholderLines();
+    delivery.missingAttachments = prepared.MissingAttachments();
 }
 
-Delivery Stored(const std::optional<PreparedMessage>& prepared) {
+Delivery Stored(const PreparedMessage& prepared) {
     Delivery delivery;
     NoteAttachments(delivery, prepared);
     return delivery;
@@ -81,8 +81,19 @@ void FolderWorker::Join() noexcept {
 }
 
 bool FolderWorker::PauseUnlessAbandoned(milliseconds delay) {
+    // In steps, so that a stop asked for meanwhile is seen.
+    const auto end = std::chrono::steady_clock::now() + delay;
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, delay, [this] { return abandon_; });
+    for (;;) {
+        if (abandon_) return false;
+        lock.unlock();
+        const bool stopped = !PauseUnlessStopped(context_.options, milliseconds(0));
+        lock.lock();
+        if (stopped) return false;
+        if (std::chrono::steady_clock::now() >= end) return true;
+        changed_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + milliseconds(50)),
+                            [this] { return abandon_; });
+    }
 }
 
 void FolderWorker::Main() noexcept {
@@ -90,18 +101,15 @@ void FolderWorker::Main() noexcept {
         if (items_.empty()) continue;
         try {
             Work();
-        } catch (...) {
-            if (session_ && session_->Lost()) {
-                // What was in flight may or may not have reached the server.
-                lostBecause_ = ErrorText(std::current_exception());
-                session_.reset();
-                CompleteRefused(true);
-                for (Item& item : items_) {
-                    if (item.step == Step::Sent) item.step = Step::InDoubt;
-                }
-            } else {
-                FailAll(std::current_exception());
+        } catch (const ConnectionLost& lost) {
+            // What was in flight may or may not have reached the server.
+            lostBecause_ = lost.message();
+            session_.reset();
+            for (Item& item : items_) {
+                if (item.step == Step::Sent) item.step = Step::InDoubt;
             }
+        } catch (...) {
+            FailAll(std::current_exception());
         }
     }
     if (session_) session_->Logout();
@@ -127,7 +135,7 @@ bool FolderWorker::TakeQueued(bool wait) {
 }
 
 void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
-    const OutgoingMessage& message = job->message;
+    OutgoingMessage& message = job->message;
     MessageKey key{message.mailbox, message.number, HashOf(message.text.view())};
     const UploadJournal::State state = context_.journal.StateOf(key);
     Item item;
@@ -140,19 +148,19 @@ void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
     // Prepared also when it is stored already, so that the run's account of
     // attachments is the same whichever run uploaded it.
     try {
-        item.prepared.emplace(message.text.view(), context_.store, context_.files);
+        item.bytes = std::make_shared<const Bytes>(std::move(message.text), context_.store, context_.files);
     } catch (...) {
         Complete(item, Failed(std::current_exception()));
         return;
     }
     if (state == UploadJournal::State::Stored) {
-        Complete(item, Stored(item.prepared));
+        Complete(item, Stored(item.bytes->prepared));
         return;
     }
-    MessageFacts facts = FactsOf(item.Bytes());
+    MessageFacts facts = FactsOf(item.Content());
     item.internalDate = std::move(facts.internalDate);
     item.messageId = std::move(facts.messageId);
-    item.fingerprint = {item.Bytes().size(), item.messageId ? HashOf(*item.messageId) : 0};
+    item.fingerprint = {item.Content().size(), item.messageId ? HashOf(*item.messageId) : 0};
     item.step = state == UploadJournal::State::Sending ? Step::InDoubt : Step::Ready;
     items_.push_back(std::move(item));
 }
@@ -176,9 +184,8 @@ void FolderWorker::Connect() {
 }
 
 bool FolderWorker::AnySent() const {
-    return std::any_of(items_.begin(), items_.end(), [](const Item& item) {
-        return item.step == Step::Sent || item.step == Step::Refused;
-    });
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return item.step == Step::Sent; });
 }
 
 // A message that may be on the server already is there when the folder
@@ -225,7 +232,7 @@ void FolderWorker::ResolveInDoubt() {
         }
         if (found > context_.journal.StoredCount(item.key.mailbox, item.fingerprint)) {
             context_.journal.RecordStored(item.key, item.fingerprint, 0, 0);
-            Complete(item, Stored(item.prepared));
+            Complete(item, Stored(item.bytes->prepared));
             at = items_.erase(at);
         } else {
             item.step = Step::Ready;
@@ -251,25 +258,25 @@ void FolderWorker::SendReady() {
         }
         // What the server says it will not take is not sent at all.
         if (const std::optional<std::uint64_t> limit = session_->AppendLimit();
-            limit && at->Bytes().size() > *limit) {
+            limit && at->Content().size() > *limit) {
             Delivery refused;
             refused.outcome = Delivery::Outcome::Refused;
             refused.refusal =
                 "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
-            NoteAttachments(refused, at->prepared);
+            NoteAttachments(refused, at->bytes->prepared);
             Complete(*at, std::move(refused));
             at = items_.erase(at);
             continue;
         }
         // The batch: this message and the ready ones after it in the folder.
         auto end = std::next(at);
-        std::size_t bytes = at->Bytes().size();
+        std::size_t bytes = at->Content().size();
         if (batches && !at->alone) {
             while (end != items_.end() && end->step == Step::Ready && !end->alone &&
                    end->job->folder == at->job->folder &&
                    static_cast<std::size_t>(end - at) < context_.options.batchMessages &&
-                   bytes + end->Bytes().size() <= context_.options.batchBytes) {
-                bytes += end->Bytes().size();
+                   bytes + end->Content().size() <= context_.options.batchBytes) {
+                bytes += end->Content().size();
                 ++end;
             }
         }
@@ -277,7 +284,7 @@ void FolderWorker::SendReady() {
         std::vector<AppendedMessage> messages;
         for (auto item = at; item != end; ++item) {
             records.emplace_back(item->key, item->fingerprint);
-            messages.push_back({item->Bytes(), item->internalDate});
+            messages.push_back({item->Content(), item->bytes, item->internalDate});
         }
         context_.journal.RecordSending(records);
         const std::string tag = session_->Start(AppendCommand(at->job->folder, messages));
@@ -295,7 +302,6 @@ void FolderWorker::Pump() {
     for (const Completion& completion : session_->Progress(milliseconds(50))) {
         Finished(completion.tagged.tag, completion);
     }
-    CompleteRefused(false);
 }
 
 void FolderWorker::Finished(std::string_view tag, const Completion& completion) {
@@ -312,7 +318,7 @@ void FolderWorker::Finished(std::string_view tag, const Completion& completion) 
         for (auto item = first; item != end; ++item, ++k) {
             context_.journal.RecordStored(item->key, item->fingerprint, uids ? uids->uidValidity : 0,
                                           uids ? uids->uids[k] : 0);
-            Complete(*item, Stored(item->prepared));
+            Complete(*item, Stored(item->bytes->prepared));
         }
         items_.erase(first, end);
         return;
@@ -327,24 +333,13 @@ void FolderWorker::Finished(std::string_view tag, const Completion& completion) 
         }
         return;
     }
+    // The session sends what is left of its bytes, which it keeps meanwhile.
     Delivery refused;
     refused.outcome = Delivery::Outcome::Refused;
     refused.refusal = "The server refused the message: " + ServerText(completion.tagged);
-    NoteAttachments(refused, first->prepared);
-    first->refusal = std::move(refused);
-    first->step = Step::Refused;
-    CompleteRefused(false);
-}
-
-void FolderWorker::CompleteRefused(bool connectionGone) {
-    for (auto at = items_.begin(); at != items_.end();) {
-        if (at->step != Step::Refused || (!connectionGone && session_ && session_->StillSending(at->tag))) {
-            ++at;
-            continue;
-        }
-        Complete(*at, std::move(*at->refusal));
-        at = items_.erase(at);
-    }
+    NoteAttachments(refused, first->bytes->prepared);
+    Complete(*first, std::move(refused));
+    items_.erase(first);
 }
 
 void FolderWorker::Complete(Item& item, Delivery delivery) {
@@ -364,8 +359,7 @@ void FolderWorker::FailAll(const std::exception_ptr& failure) {
 
 void FolderWorker::Abandoned() {
     // What was sent may still be confirmed; what was not is dropped.
-    std::erase_if(items_,
-                  [](const Item& item) { return item.step != Step::Sent && item.step != Step::Refused; });
+    std::erase_if(items_, [](const Item& item) { return item.step != Step::Sent; });
     if (session_ && !items_.empty()) {
         session_->SetResponseTimeout(kAbandonWait);
         try {

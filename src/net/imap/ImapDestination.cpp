@@ -2,10 +2,11 @@
 #include "imap/ImapDestination.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "files/FileSystem.h"
+#include "imap/ConnectionLost.h"
 #include "imap/ImapValues.h"
 #include "imap/ModifiedUtf7.h"
 #include "imap/Reconnect.h"
@@ -24,26 +25,25 @@ std::vector<std::string> PrefixLevels(const std::string& prefix) {
     return levels;
 }
 
-bool SleepFor(std::chrono::milliseconds delay) {
-    std::this_thread::sleep_for(delay);
-    return true;
-}
-
 }  // namespace
 
 ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options,
                                  UploadJournal& journal, const StoreLayout& store, FileSystem& files)
     : account_(account), options_(options), journal_(journal), context_{account, options, journal,
-                                                                        store,   files,   board_} {}
+                                                                        store,   files,   board_} {
+    // The connections' threads may read one attachment at the same time.
+    files.ShareReads(true);
+}
 
 ImapDestination::~ImapDestination() {
     if (!closed_) Abandon();
 }
 
 void ImapDestination::EnsureSession() {
-    if (session_ && !session_->Lost()) return;
-    session_.reset();
-    session_ = OpenSession(account_, options_, lostBecause_, journal_.Path(), SleepFor);
+    if (session_) return;
+    session_ =
+        OpenSession(account_, options_, lostBecause_, journal_.Path(),
+                    [this](std::chrono::milliseconds delay) { return PauseUnlessStopped(options_, delay); });
     lostBecause_.clear();
 }
 
@@ -52,11 +52,11 @@ Completion ImapDestination::Ask(const std::function<Command()>& command) {
         EnsureSession();
         try {
             return session_->Run(command());
-        } catch (const Error& error) {
-            if (!session_->Lost()) throw;
+        } catch (const ConnectionLost& lost) {
             // Made again with the delays of OpenSession, which throws when
             // that fails.
-            lostBecause_ = error.message();
+            lostBecause_ = lost.message();
+            session_.reset();
         }
     }
 }

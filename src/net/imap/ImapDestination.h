@@ -33,7 +33,8 @@ namespace qb::imap {
 // one of them. A login refused or a certificate not trusted throws Error
 // from BeginMailbox, before anything is stored; a message the server
 // refuses is Refused; a connection lost beyond repair makes the messages of
-// its folders Failed. Abandon keeps what the server confirmed (recorded in
+// its folders Failed. The connections read attachments side by side, so the
+// destination lets `files` share reads. Abandon keeps what the server confirmed (recorded in
 // the journal, so that no later run sends it again): an upload cannot take
 // mail back from an account without deleting from it.
 class ImapDestination final : public Destination {

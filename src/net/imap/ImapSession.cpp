@@ -7,6 +7,7 @@
 #include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "convert/Base64Encoder.h"
+#include "imap/ConnectionLost.h"
 #include "imap/ImapValues.h"
 
 namespace qb::imap {
@@ -29,35 +30,26 @@ std::set<std::string> CapabilityWords(std::string_view list) {
 
 }  // namespace
 
-ImapSession::ImapSession(CurlStream stream, std::string host)
-    : stream_(std::move(stream)), host_(std::move(host)), lastProgress_(Clock::now()) {}
+ImapSession::ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account)
+    : stream_(std::move(stream)), host_(account.endpoint.host), lastProgress_(Clock::now()) {
+    // curl has read the greeting and asked CAPABILITY once; asked again,
+    // the answer comes to us.
+    AskCapabilities();
+    LogIn(account);
+    // Servers list more once the user is known (Dovecot: MULTIAPPEND,
+    // UIDPLUS).
+    AskCapabilities();
+}
 
 ImapSession::~ImapSession() = default;
 
-std::unique_ptr<ImapSession> ImapSession::Open(const ImapAccount& account, OpenFailure& failure) {
-    CurlStream::Failure connectFailure{ConnectFailure::Unreachable, ""};
-    CurlStream stream(account.endpoint, connectFailure);
-    if (!stream.Connected()) {
-        failure.kind = connectFailure.kind == ConnectFailure::Untrusted ? OpenFailure::Kind::Untrusted
-                                                                        : OpenFailure::Kind::Unreachable;
-        failure.message = connectFailure.message;
-        return nullptr;
-    }
-    std::unique_ptr<ImapSession> session(new ImapSession(std::move(stream), account.endpoint.host));
-    try {
-        // curl has read the greeting and asked CAPABILITY once; asked again,
-        // the answer comes to us.
-        session->AskCapabilities();
-        if (!session->LogIn(account, failure)) return nullptr;
-        // Servers list more once the user is known (Dovecot: MULTIAPPEND,
-        // UIDPLUS).
-        session->AskCapabilities();
-    } catch (const Error& error) {
-        failure.kind = session->Lost() ? OpenFailure::Kind::Unreachable : OpenFailure::Kind::Unusable;
-        failure.message = error.message();
-        return nullptr;
-    }
-    return session;
+std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector) {
+    return std::make_unique<ImapSession>(connector(account.endpoint), account);
+}
+
+ByteStream& ImapSession::Stream() {
+    if (!stream_) throw ConnectionLost("The connection to " + host_ + " is closed");
+    return *stream_;
 }
 
 void ImapSession::AskCapabilities() {
@@ -75,14 +67,11 @@ void ImapSession::AskCapabilities() {
     }
 }
 
-bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
+void ImapSession::LogIn(const ImapAccount& account) {
     Completion done;
     if (!account.oauth2Token.empty()) {
-        if (!Has("AUTH=XOAUTH2")) {
-            failure = {OpenFailure::Kind::Unusable,
-                       "The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)"};
-            return false;
-        }
+        if (!Has("AUTH=XOAUTH2"))
+            throw Error("The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)");
         const std::string response = Base64Encode("user=" + account.user +
                                                   "\x01"
                                                   "auth=Bearer " +
@@ -97,19 +86,16 @@ bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
             done = Run(std::move(command), response + "\r\n");
         }
     } else {
-        if (Has("LOGINDISABLED")) {
-            failure = {OpenFailure::Kind::Unusable,
-                       "The server " + host_ + " takes no password over this connection (LOGINDISABLED)"};
-            return false;
-        }
+        if (Has("LOGINDISABLED"))
+            throw Error("The server " + host_ + " takes no password over this connection (LOGINDISABLED)");
         Command command("LOGIN ");
         command.String(account.user).Text(" ").String(account.password);
         done = Run(std::move(command));
     }
-    if (done.Ok()) return true;
-    failure = {OpenFailure::Kind::Refused, "The server " + host_ + " refused the login of " + account.user +
-                                               ": " + ServerText(done.tagged)};
-    return false;
+    if (!done.Ok()) {
+        throw Error("The server " + host_ + " refused the login of " + account.user + ": " +
+                    ServerText(done.tagged));
+    }
 }
 
 std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Command& command) const {
@@ -136,19 +122,13 @@ std::string ImapSession::Start(Command command) { return Start(std::move(command
 
 std::string ImapSession::Start(Command command, std::optional<std::string> answer) {
     std::string tag = "Q" + std::to_string(nextTag_++);
-    Outgoing outgoing;
-    outgoing.tag = tag;
-    outgoing.command = std::make_unique<Command>(std::move(command));
-    outgoing.parts = Render(tag, *outgoing.command);
+    std::vector<Part> parts = Render(tag, command);
+    Outgoing outgoing{tag, std::move(command), std::move(parts)};
     if (answer) outgoing.parts.push_back({std::move(*answer), {}, false, true});
     sending_.push_back(std::move(outgoing));
     outstanding_.push_back(tag);
     SendReady();
     return tag;
-}
-
-bool ImapSession::StillSending(std::string_view tag) const {
-    return std::any_of(sending_.begin(), sending_.end(), [&](const Outgoing& out) { return out.tag == tag; });
 }
 
 void ImapSession::SendReady() {
@@ -162,7 +142,7 @@ void ImapSession::SendReady() {
             const Part& part = out.parts[out.part];
             if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
             const std::string_view bytes = part.Bytes().substr(out.offset);
-            const std::size_t sent = bytes.empty() ? 0 : stream_.SendSome(bytes);
+            const std::size_t sent = bytes.empty() ? 0 : Stream().SendSome(bytes);
             if (sent == 0 && !bytes.empty()) return;
             lastProgress_ = Clock::now();
             out.offset += sent;
@@ -182,7 +162,7 @@ void ImapSession::ReceiveReady() {
     for (;;) {
         std::size_t received = 0;
         try {
-            received = stream_.ReceiveSome(buffer, sizeof buffer);
+            received = Stream().ReceiveSome(buffer, sizeof buffer);
         } catch (const Error& error) {
             Lose(error.message());
         }
@@ -255,7 +235,7 @@ std::vector<Completion> ImapSession::Progress(milliseconds wait) {
         const bool wantToSend = !sending_.empty();
         const milliseconds left = std::chrono::duration_cast<milliseconds>(
             std::min(deadline, lastProgress_ + responseTimeout_) - now);
-        stream_.Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
+        Stream().Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
     }
     std::vector<Completion> done(std::make_move_iterator(completed_.begin()),
                                  std::make_move_iterator(completed_.end()));
@@ -312,24 +292,23 @@ void ImapSession::SendNow(std::string_view bytes) {
     while (!bytes.empty()) {
         std::size_t sent = 0;
         try {
-            sent = stream_.SendSome(bytes);
+            sent = Stream().SendSome(bytes);
         } catch (const Error& error) {
             Lose(error.message());
         }
         bytes.remove_prefix(sent);
-        if (sent == 0 && !stream_.Wait(true, responseTimeout_))
+        if (sent == 0 && !Stream().Wait(true, responseTimeout_))
             Lose("The server " + host_ + " takes nothing more");
     }
 }
 
 void ImapSession::Lose(const std::string& message) {
-    lost_ = true;
-    stream_.Close();
-    throw Error(message);
+    stream_.reset();
+    throw ConnectionLost(message);
 }
 
 void ImapSession::Logout() noexcept {
-    if (!lost_ && stream_.Connected()) {
+    if (stream_) {
         try {
             // Waits briefly: the connection closes with the session anyway.
             responseTimeout_ = std::min(responseTimeout_, milliseconds(5000));
@@ -340,7 +319,7 @@ void ImapSession::Logout() noexcept {
             // The BYE of LOGOUT, or a connection already gone: either way it ends.
         }
     }
-    stream_.Close();
+    stream_.reset();
 }
 
 }  // namespace qb::imap

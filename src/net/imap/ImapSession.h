@@ -11,24 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "imap/ByteStream.h"
 #include "imap/Command.h"
-#include "imap/CurlStream.h"
 #include "imap/ImapAccount.h"
 #include "imap/ResponseReader.h"
 
 namespace qb::imap {
-
-// Why a session could not be opened.
-struct OpenFailure {
-    enum class Kind {
-        Unreachable,  // worth another try later
-        Untrusted,    // the certificate did not verify
-        Refused,      // the server refused the login
-        Unusable,     // the server does not speak the IMAP this program needs
-    };
-    Kind kind = Kind::Unreachable;
-    std::string message;
-};
 
 // A tagged response with the untagged ones that came before it.
 struct Completion {
@@ -38,26 +26,30 @@ struct Completion {
     bool Ok() const { return tagged.status == "OK"; }
 };
 
-// One logged-in IMAP connection. Commands may be pipelined: Start sends a
-// command as far as the connection takes it, Progress moves the bytes on and
-// returns the commands completed; Run does both for one command and waits
-// for it. Literals go without waiting for the server where it offers
-// LITERAL+, else after its "+". Every call throws Error when the connection
-// fails; Lost() then tells whether it was lost (reset, closed, timed out,
-// BYE), which another connection may overcome, or the server answered what
-// it must not. Not for use by two threads at once.
+// One logged-in IMAP connection over a byte stream. Commands may be
+// pipelined: Start hands a command to the session, which sends it as far as
+// the connection takes it; Progress moves the bytes on and returns the
+// commands completed; Run does both for one command and waits for it. The
+// session keeps each command, and so the bytes of its literals, until its
+// last byte has been sent, also when the server answered it before. Literals
+// go without waiting for the server where it offers LITERAL+, else after its
+// "+". Every call throws ConnectionLost when the connection is lost (reset,
+// closed, silent too long, BYE), which another connection may overcome, and
+// Error when the server answers what it must not; the session is of no use
+// after either. Not for use by two threads at once.
 class ImapSession {
 public:
-    // Connects, logs in (AUTHENTICATE XOAUTH2 with a token, else LOGIN) and
-    // asks CAPABILITY again. Nothing, with `failure` set, when that fails.
-    static std::unique_ptr<ImapSession> Open(const ImapAccount& account, OpenFailure& failure);
+    // Logs in over `stream` (AUTHENTICATE XOAUTH2 with a token, else LOGIN)
+    // and asks CAPABILITY again. Throws ConnectionLost when the connection is
+    // lost meanwhile, Error when the login is refused or the server does not
+    // speak the IMAP this program needs.
+    ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account);
     ~ImapSession();
     ImapSession(const ImapSession&) = delete;
     ImapSession& operator=(const ImapSession&) = delete;
 
     // Whether the server lists the capability (upper case: "UIDPLUS").
     bool Has(std::string_view capability) const { return capabilities_.count(std::string(capability)) > 0; }
-    bool Lost() const noexcept { return lost_; }
     // The largest message the server takes, when it says (APPENDLIMIT=n).
     std::optional<std::uint64_t> AppendLimit() const;
 
@@ -68,10 +60,6 @@ public:
     std::vector<Completion> Progress(std::chrono::milliseconds wait);
     // Whether every command started has completed.
     bool Idle() const noexcept { return sending_.empty() && outstanding_.empty(); }
-    // Whether bytes of the command remain to be sent: a command may be
-    // answered before all of it went out (a message refused at once), and
-    // its literals must live until then.
-    bool StillSending(std::string_view tag) const;
     // Runs one command to its end; the pipeline must be idle.
     Completion Run(Command command) { return Run(std::move(command), std::nullopt); }
 
@@ -85,27 +73,25 @@ public:
     void SetResponseTimeout(std::chrono::milliseconds timeout) { responseTimeout_ = timeout; }
 
 private:
-    explicit ImapSession(CurlStream stream, std::string host);
-
     struct Part {
         std::string text;
-        std::string_view external;
+        std::string_view external;  // a literal's bytes, owned by the command
         bool isExternal = false;
         bool afterContinuation = false;  // waits for the server's "+"
         std::string_view Bytes() const { return isExternal ? external : std::string_view(text); }
     };
     struct Outgoing {
         std::string tag;
+        Command command;  // owns what the parts' views point into
         std::vector<Part> parts;
         std::size_t part = 0;
         std::size_t offset = 0;
-        std::unique_ptr<Command> command;  // keeps its literals' copies
     };
 
     // `answer` goes after the server's "+" (a SASL response).
     std::string Start(Command command, std::optional<std::string> answer);
     Completion Run(Command command, std::optional<std::string> answer);
-    bool LogIn(const ImapAccount& account, OpenFailure& failure);
+    void LogIn(const ImapAccount& account);
     void AskCapabilities();
     std::vector<Part> Render(std::string tag, const Command& command) const;
     void SendReady();
@@ -114,8 +100,9 @@ private:
     void Deliver(Response tagged);
     [[noreturn]] void Lose(const std::string& message);
     void SendNow(std::string_view bytes);
+    ByteStream& Stream();
 
-    CurlStream stream_;
+    std::unique_ptr<ByteStream> stream_;  // null once the connection is gone
     std::string host_;
     ResponseReader reader_;
     std::set<std::string> capabilities_;
@@ -125,9 +112,11 @@ private:
     std::vector<Response> untagged_;
     std::deque<Completion> completed_;
     std::uint64_t nextTag_ = 1;
-    bool lost_ = false;
     std::chrono::milliseconds responseTimeout_{120000};
     std::chrono::steady_clock::time_point lastProgress_;
 };
+
+// Makes a connection with `connector` and logs in; throws as the two do.
+std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector);
 
 }  // namespace qb::imap

@@ -3,8 +3,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "imap/ByteStream.h"
 
 namespace qb::imap {
 
@@ -33,6 +36,12 @@ struct UploadOptions {
     // What the messages in flight may hold together, unless three times
     // the largest message is more.
     std::size_t byteBudget = std::size_t{64} << 20;
+    // Asked, from any connection's thread, while a connection waits to be
+    // made again: true ends the wait and the upload. Nothing: never.
+    std::function<bool()> stopped;
+    // How connections are made: through libcurl, unless a test puts a stream
+    // of its own between.
+    Connector connect = ConnectWithCurl;
 };
 
 }  // namespace qb::imap
