@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "files/FileLayer.h"
+#include "imap/FaultyStream.h"
 #include "imap/UploadFixture.h"
 #include "imap/UploadJournal.h"
 
@@ -27,18 +28,22 @@ protected:
         builder.Build();
     }
 
-    // Each message of the store on the server once, in the store's order.
-    void ExpectEveryMessageOnceInOrder() const {
+    // Each message of the store on the server once, in the store's order,
+    // in the folders under `prefix` (levels parted by "/", or none).
+    void ExpectEveryMessageOnceInOrder(const std::string& prefix = "") const {
         const auto folders = server.ReadBack();
-        const DovecotServer::Folder* in = server.Find(folders, "INBOX");
-        const DovecotServer::Folder* out = server.Find(folders, "Archive");
-        ASSERT_NE(in, nullptr);
-        ASSERT_NE(out, nullptr);
+        const DovecotServer::Folder* in = server.Find(folders, prefix.empty() ? "INBOX" : prefix + "/Inbox");
+        const DovecotServer::Folder* out =
+            server.Find(folders, prefix.empty() ? "Archive" : prefix + "/Archive");
+        ASSERT_NE(in, nullptr) << prefix;
+        ASSERT_NE(out, nullptr) << prefix;
         std::vector<std::string> expectedIn, expectedOut;
         for (const std::string& text : inbox) expectedIn.push_back(AsAppended(text));
         for (const std::string& text : archive) expectedOut.push_back(AsAppended(text));
-        EXPECT_TRUE(BytesOf(*in) == expectedIn) << in->messages.size() << " of " << expectedIn.size();
-        EXPECT_TRUE(BytesOf(*out) == expectedOut) << out->messages.size() << " of " << expectedOut.size();
+        EXPECT_TRUE(BytesOf(*in) == expectedIn)
+            << prefix << ": " << in->messages.size() << " of " << expectedIn.size();
+        EXPECT_TRUE(BytesOf(*out) == expectedOut)
+            << prefix << ": " << out->messages.size() << " of " << expectedOut.size();
     }
 
     std::vector<std::string> inbox;
@@ -67,6 +72,57 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
     EXPECT_EQ(Done(), 300);
     ExpectReleased();
     ExpectEveryMessageOnceInOrder();
+}
+
+// The faults of a connection made through a stream that goes wrong, with a
+// server that stays up: each connection is made again, and what was in
+// flight is looked up before it is sent again.
+TEST_F(RecoveryTest, AConnectionThatFailsStallsOrCutsALineIsMadeAgainAndEveryMessageArrivesOnce) {
+    using Kind = StreamFault::Kind;
+    struct Case {
+        const char* what;
+        int connection;
+        StreamFault fault;
+    };
+    const Case cases[] = {
+        {"SendFails", 2, {Kind::Fail, 300000, ""}},
+        {"Stalls", 3, {Kind::Stall, 200000, ""}},
+        {"CutsALine", 2, {Kind::CutLine, 150000, ""}},
+        {"FolderConnectionFails", 1, {Kind::Fail, 0, "CREATE \"FolderConnectionFails/Archive\""}},
+    };
+    BuildStore(150);
+    options.connections = 2;
+    // A stalled connection is given up quickly.
+    options.responseTimeout = std::chrono::seconds(2);
+    for (const Case& c : cases) {
+        auto faults = std::make_shared<ConnectionFaults>();
+        faults->faulty = c.connection;
+        faults->fault = c.fault;
+        options.connect = FaultyConnector(faults);
+        options.prefix = c.what;
+        journalPath = dir / (std::string(c.what) + ".journal");
+        EXPECT_EQ(Upload(), "") << c.what;
+        EXPECT_EQ(Done(), 300) << c.what;
+        EXPECT_TRUE(*faults->struck) << c.what << ": the fault never struck";
+        EXPECT_GT(faults->made, 3) << c.what << ": no connection was made again";
+        ExpectReleased();
+    }
+    for (const Case& c : cases) ExpectEveryMessageOnceInOrder(c.what);
+}
+
+// The connection that makes the folders waits before it connects again, as
+// the others do; a stop ends that wait.
+TEST_F(RecoveryTest, AStopEndsTheWaitOfTheFolderConnectionToConnectAgain) {
+    BuildStore(5);
+    auto faults = std::make_shared<ConnectionFaults>();
+    faults->fault = {StreamFault::Kind::Fail, 0, "CREATE \"Archive\""};
+    faults->refuseAfterStrike = true;
+    options.connect = FaultyConnector(faults);
+    options.reconnectDelays = {std::chrono::minutes(10)};
+    // Asked to stop as soon as the connection is lost.
+    options.stopped = [struck = faults->struck] { return struck->load(); };
+    EXPECT_EQ(Upload(), "The upload was stopped");
+    ExpectReleased();
 }
 
 TEST_F(RecoveryTest, AServerBackWithinTheRetriesLetsTheRunGoOn) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/StopSignals.h"
 #include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "files/FileLayer.h"
@@ -280,6 +281,7 @@ void UploadToImap(const std::string& storeDirectory, const std::string& url, con
     imap::UploadOptions upload;
     upload.connections = options.connections;
     upload.prefix = parsed.prefix;
+    upload.stopped = StopSignalled;
     const std::string journalPath =
         options.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : options.journal;
     imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));

@@ -80,7 +80,7 @@ void FolderWorker::Join() noexcept {
     if (thread_.joinable()) thread_.join();
 }
 
-bool FolderWorker::PauseUnlessAbandoned(milliseconds delay) {
+bool FolderWorker::PauseUnlessStoppedOrAbandoned(milliseconds delay) {
     // In steps, so that a stop asked for meanwhile is seen.
     const auto end = std::chrono::steady_clock::now() + delay;
     std::unique_lock lock(mutex_);
@@ -178,7 +178,7 @@ void FolderWorker::Connect() {
     const std::string because =
         lostBecause_.empty() ? "No connection to " + context_.account.endpoint.host : lostBecause_;
     session_ = OpenSession(context_.account, context_.options, because, context_.journal.Path(),
-                           [this](milliseconds delay) { return PauseUnlessAbandoned(delay); });
+                           [this](milliseconds delay) { return PauseUnlessStoppedOrAbandoned(delay); });
     lostBecause_.clear();
     examined_.clear();
 }
@@ -201,8 +201,8 @@ void FolderWorker::ResolveInDoubt() {
                          context_.options.inDoubtSettle;
     const auto now = std::chrono::system_clock::now();
     if (lastSent > 0 && now < settled &&
-        !PauseUnlessAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
-        return;
+        !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
+        throw Error("The upload was stopped");
     }
     for (auto at = items_.begin(); at != items_.end();) {
         Item& item = *at;

@@ -118,7 +118,9 @@ private:
     void Complete(Item& item, Delivery delivery);
     void FailAll(const std::exception_ptr& failure);
     void Abandoned();
-    bool PauseUnlessAbandoned(std::chrono::milliseconds delay);
+    // Waits for `delay`; false when the upload is stopped or abandoned
+    // meanwhile.
+    bool PauseUnlessStoppedOrAbandoned(std::chrono::milliseconds delay);
     bool AnySent() const;
 
     const UploadContext context_;
