@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "imap/UploadFixture.h"
 
+#include <thread>
+
 #include "common/Error.h"
 #include "convert/LineBreaks.h"
 #include "imap/ImapDestination.h"
@@ -39,6 +41,9 @@ imap::UploadOptions UploadFixture::QuickOptions() {
 
 std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     view.calls.clear();
+    // ThreadSanitizer starts a thread of its own with the first thread made:
+    // made here, it is counted before as after.
+    std::thread([] {}).join();
     descriptorsBefore_ = OpenDescriptorCount();
     threadsBefore_ = ThreadCount();
     StoreComponents store;
