@@ -12,7 +12,7 @@
 
 #include "ChildRun.h"
 #include "StoreGenerator.h"
-#include "run/ConvertStore.h"
+#include "output/FileConversion.h"
 
 namespace fs = std::filesystem;
 

@@ -20,7 +20,7 @@
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
 #include "common/Error.h"
-#include "run/ConvertStore.h"
+#include "output/FileConversion.h"
 
 namespace {
 

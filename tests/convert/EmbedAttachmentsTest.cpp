@@ -46,7 +46,7 @@ protected:
     // The .eml file that the text becomes.
     std::string WrittenEml(const std::string& text) {
         EmlFormat format(FormatFiles(dir / "out/", store, files));
-        format.BeginMailbox("Inbox");
+        format.BeginMailbox({"Inbox"});
         StoredMessage stored;
         format.Store(test::MessageOf(text, 1, "Inbox"), stored);
         return test::ReadFile(dir / "out/Inbox/1.eml");

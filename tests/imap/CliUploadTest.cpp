@@ -5,9 +5,11 @@
 
 #include <map>
 
-#include "cli/ImapTarget.h"
 #include "common/Error.h"
 #include "files/FileLayer.h"
+#include "files/FileSystem.h"
+#include "files/StoreLayout.h"
+#include "job/ImapTarget.h"
 #include "run/ConvertStore.h"
 #include "run/RunState.h"
 #include "store/StoreComponents.h"
@@ -105,9 +107,10 @@ TEST(ImapSecretsTest, WithoutAPasswordOrATerminalTheRunSaysWhereOneComesFrom) {
     RecordingView view;
     StoreComponents store;
     RunState state;
+    FileSystem files;
     try {
-        UploadToImap(dir / "store", "imaps://me@imap.example.com/", ImapCliOptions{}, view, store, state,
-                     RunOptions{}, Sources({}));
+        UploadToImap(StoreLayout(dir / "store"), "imaps://me@imap.example.com/", UploadSettings{}, view,
+                     store, state, files, RunOptions{}, Sources({}));
         ADD_FAILURE() << "an upload without a password went on";
     } catch (const Error& error) {
         EXPECT_EQ(error.message(),

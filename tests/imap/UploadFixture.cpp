@@ -51,12 +51,11 @@ std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     FileSystem files;
     RunOptions run;
     run.pause = std::chrono::milliseconds(0);
-    run.files = &files;
     try {
         imap::UploadJournal journal(journalPath, "test store into " + account.Name());
         const StoreLayout layout(storeDir);
         imap::ImapDestination destination(account, options, journal, layout, files);
-        ConvertStore(storeDir, destination, view, store, state, run);
+        ConvertStore(layout, destination, view, store, state, files, run);
     } catch (const Error& error) {
         return error.message();
     }

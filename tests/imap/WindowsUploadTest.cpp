@@ -123,11 +123,10 @@ TEST_F(WindowsUploadTest, TheDestinationWorksItsConnectionsAndJournalOnWindows) 
         FileSystem files;
         RunOptions runOptions;
         runOptions.pause = std::chrono::milliseconds(0);
-        runOptions.files = &files;
         imap::UploadJournal journal(dir / "journal", "windows test");
         const StoreLayout layout(storeDir);
         imap::ImapDestination destination(account, options, journal, layout, files);
-        ConvertStore(storeDir, destination, view, store, state, runOptions);
+        ConvertStore(layout, destination, view, store, state, files, runOptions);
         EXPECT_EQ(view.Only("ShowProgress 20 20").size(), 1u);
         EXPECT_TRUE(view.Only("AddErrorLine").empty());
     }

@@ -25,11 +25,11 @@ using test::TempDir;
 // message, then the message stored.
 class EmlWriter {
 public:
-    EmlWriter(const std::string& store, const std::string& output)
-        : format_(FormatFiles(output, StoreLayout(store), files_)) {}
+    EmlWriter(const std::string& storeDirectory, const std::string& output)
+        : format_(FormatFiles(output, StoreLayout(storeDirectory), files_)) {}
 
     void WriteEml(std::string_view text, int number, const std::string& mailbox) {
-        if (mailbox != mailbox_) format_.BeginMailbox(mailbox);
+        if (mailbox != mailbox_) format_.BeginMailbox({mailbox});
         mailbox_ = mailbox;
         StoredMessage stored;
         format_.Store(test::MessageOf(text, number, mailbox), stored);

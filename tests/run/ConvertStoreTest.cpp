@@ -8,7 +8,7 @@
 
 #include "common/Error.h"
 #include "files/PathNames.h"
-#include "run/ConvertStore.h"
+#include "output/FileConversion.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/RunFixture.h"

@@ -11,7 +11,8 @@
 #include "common/Error.h"
 #include "convert/LineBreaks.h"
 #include "files/FileSystem.h"
-#include "run/ConvertStore.h"
+#include "files/StoreLayout.h"
+#include "output/FileConversion.h"
 #include "support/OpenFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreDirs.h"
@@ -36,8 +37,7 @@ protected:
         descriptorsBefore_ = OpenDescriptorCount();
         try {
             options.pause = std::chrono::milliseconds(0);
-            options.files = &files;
-            ConvertStore(storeDir, outDir, view, store, state, output, options);
+            ConvertStore(StoreLayout(storeDir), outDir, view, store, state, output, files, options);
         } catch (const Error& error) {
             return error.message();
         }

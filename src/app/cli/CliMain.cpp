@@ -3,22 +3,20 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
-#include <numeric>
 #include <string>
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleView.h"
-#include "cli/ImapTarget.h"
-#include "cli/RunReport.h"
 #include "cli/StopSignals.h"
-#include "cli/StoreFinder.h"
-#include "cli/StoreMeasure.h"
 #include "cli/SummaryTable.h"
 #include "common/ErrorText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
-#include "output/ListingDestination.h"
-#include "run/ConvertStore.h"
+#include "find/StoreFinder.h"
+#include "find/StoreMeasure.h"
+#include "job/ConversionJob.h"
+#include "job/ImapTarget.h"
+#include "job/RunReport.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -74,49 +72,50 @@ std::vector<FoundStore> StoresToConvert(const CliOptions& options, std::ostream&
     return {};
 }
 
-// Where the messages of `store` go: DESTINATION, or a folder of the
-// identity's name in it when several stores are converted.
-std::string DestinationOf(const CliOptions& options, const FoundStore& store, std::size_t stores) {
-    if (stores == 1 || options.destination.empty()) return options.destination;
-    if (IsImapUrl(options.destination)) return ImapUrlWithFolder(options.destination, store.identity);
-    return WithTrailingSeparator(options.destination) + store.identity;
+// The console tool's view of the job: the console view, which also prints
+// what --list shows of each store.
+class ConsoleJobView : public ConsoleView {
+public:
+    ConsoleJobView(std::ostream& out, std::ostream& err, Options options, RunState& state, bool list)
+        : ConsoleView(out, err, options, state, StopSignalled), out_(out), list_(list) {}
+
+    void StoreEnded(const StoreRun& run) override {
+        if (list_) PrintListing(out_, run);
+    }
+
+private:
+    std::ostream& out_;
+    const bool list_;
+};
+
+JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) {
+    JobRequest request;
+    request.stores = std::move(stores);
+    request.destination = options.destination;
+    request.list = options.list;
+    request.output = options.output;
+    request.upload = options.upload;
+    request.upload.stopped = StopSignalled;
+    request.pause = std::chrono::milliseconds(options.pauseMs);
+    return request;
 }
 
 class Invocation {
 public:
-    Invocation(const CliOptions& options, const ImapCliOptions& imap, std::ostream& out, std::ostream& err,
-               bool terminal)
+    Invocation(const CliOptions& options, std::vector<FoundStore> stores, std::ostream& out,
+               std::ostream& err, bool terminal)
         : options_(options),
-          imap_(imap),
-          out_(out),
           err_(err),
-          view_(out, err, {options.events, terminal && !options.quiet}, state_, StopSignalled) {
-        report_.version = QUILLBRIDGE_VERSION;
-        report_.format = options.list ? "list" : FileFormatName(options.output.format);
-        report_.destination = options.destination;
-        report_.started = std::chrono::system_clock::now();
+          view_(out, err, {options.events, terminal && !options.quiet}, state_, options.list),
+          job_(RequestOf(options, std::move(stores)), view_, state_, files_) {
+        job_.Report().version = QUILLBRIDGE_VERSION;
     }
 
-    int Run(const std::vector<FoundStore>& stores) {
+    int Run() {
         InstallStopSignals();
-        for (const FoundStore& store : stores) {
-            if (StopSignalled()) break;
-            const std::string destination = DestinationOf(options_, store, stores.size());
-            report_.runs.push_back({store.path, destination, {}});
-            RunAccount& account = report_.runs.back().account;
-            if (!options_.list && !destination.empty() && !IsImapUrl(destination) &&
-                !CreateDirectoryPath(destination)) {
-                const std::string failure = "Unable to create the folder " + Quoted(destination);
-                account.End(RunAccount::Ending::Failed, failure);
-                view_.ShowFailure(failure);
-                break;
-            }
-            Convert(store.path, destination, account);
-            if (options_.list) PrintListing(out_, report_.runs.back());
-        }
+        job_.Run(StopSignalled);
         const bool signalled = StopSignalled();
         RestoreStopSignals();
-        report_.ended = std::chrono::system_clock::now();
         Finish();
         if (signalled) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
@@ -124,52 +123,23 @@ public:
     }
 
 private:
-    // An error that ends the run is shown, not thrown.
-    void Convert(const std::string& store, const std::string& destination, RunAccount& account) {
-        StoreComponents components;
-        RunOptions run;
-        run.pause = std::chrono::milliseconds(options_.pauseMs);
-        run.files = &files_;
-        run.account = &account;
-        if (auto failure = ErrorTextOf([&] {
-                if (options_.list) {
-                    ListingDestination listing{StoreLayout(store), files_};
-                    ConvertStore(store, listing, view_, components, state_, run);
-                } else if (IsImapUrl(destination)) {
-                    UploadToImap(store, destination, imap_, view_, components, state_, run);
-                } else {
-                    ConvertStore(store, destination, view_, components, state_, options_.output, run);
-                }
-            })) {
-            view_.ShowFailure(*failure);
-        }
-    }
-
     void Finish() {
-        if (!options_.list) PrintSummaryTable(err_, report_.runs);
-        const auto sum = [this](auto field) {
-            return std::accumulate(
-                report_.runs.begin(), report_.runs.end(), 0,
-                [&](std::int32_t total, const StoreRun& run) { return total + field(run.account); });
-        };
         if (!options_.list) {
-            view_.ShowSummary(sum([](const RunAccount& a) { return a.Written(); }),
-                              sum([](const RunAccount& a) { return a.Total(); }), options_.destination);
+            PrintSummaryTable(err_, job_.Report().runs);
+            view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
         }
         if (options_.reportPath.empty()) return;
-        if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, report_, files_); })) {
+        if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
             view_.ShowFailure("The report could not be written: " + *failure);
         }
     }
 
     const CliOptions& options_;
-    const ImapCliOptions& imap_;
-    std::ostream& out_;
     std::ostream& err_;
     RunState state_;
-    ConsoleView view_;
     FileSystem files_;
-    RunReport report_;
+    ConsoleJobView view_;
+    ConversionJob job_;
 };
 
 }  // namespace
@@ -179,8 +149,6 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
-    ImapCliOptions imap;
-    AddImapOptions(app, imap);
     try {
         app.parse(argc, argv);
         CheckOptions(app, options);
@@ -192,9 +160,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "quillbridge-cli: " << *problem << "\n";
         return kExitUsage;
     }
-    const std::vector<FoundStore> stores = StoresToConvert(options, err);
+    std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;
-    return Invocation(options, imap, out, err, terminal).Run(stores);
+    return Invocation(options, std::move(stores), out, err, terminal).Run();
 }
 
 }  // namespace qb

@@ -73,6 +73,13 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.add_option("--pause-ms", options.pauseMs,
                    "milliseconds to pause after each written message (default 0; the window pauses 50)")
         ->check(Milliseconds());
+    app.add_option("--imap-ca-file", options.upload.caFile,
+                   "upload: trust the CA of this PEM file besides the system's (a self-hosted server)");
+    app.add_option("--connections", options.upload.connections, "upload: parallel connections (default 4)")
+        ->check(CLI::Range(1, 16));
+    app.add_option("--journal", options.upload.journal,
+                   "upload: the record of what was uploaded (default: one file per store, account and prefix "
+                   "in the user's state folder, $XDG_STATE_HOME/quillbridge/)");
     app.add_flag("--events", options.events,
                  "write every report of the run to standard output, one line each");
     app.add_flag("-q,--quiet", options.quiet, "no progress display on standard error");

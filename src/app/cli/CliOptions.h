@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "job/ImapTarget.h"
 #include "output/FileOutput.h"
 
 namespace qb {
@@ -19,6 +20,7 @@ struct CliOptions {
     bool list = false;
     bool allIdentities = false;
     std::string reportPath;
+    UploadSettings upload;
 };
 
 // The options, positionals and texts of `--help`, bound to `options`.

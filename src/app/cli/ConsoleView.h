@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "job/JobView.h"
 #include "run/RunState.h"
-#include "run/RunView.h"
 
 namespace qb {
 
@@ -15,7 +15,7 @@ namespace qb {
 // `out` as one line "KIND<TAB>TEXT"; on `err` go the error lines, the
 // notices and, with `liveProgress`, a one-line progress display that is
 // redrawn in place.
-class ConsoleView : public RunView {
+class ConsoleView : public JobView {
 public:
     struct Options {
         bool events = false;
@@ -36,7 +36,7 @@ public:
     void PumpEvents() override;
 
     // An error that ended the run, as raised.
-    void ShowFailure(const std::string& text);
+    void ShowFailure(const std::string& text) override;
     // The closing line on `err`: messages written, of how many, errors.
     void ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination);
 

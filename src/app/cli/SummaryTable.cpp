@@ -70,7 +70,7 @@ void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs) {
         const RunAccount& account = run.account;
         if (account.Mailboxes().empty() && account.RowsWithoutMailbox() == 0 && account.RowsNotReached() == 0)
             continue;
-        if (runs.size() > 1) out << run.store << ":\n";
+        if (runs.size() > 1) out << run.storeDirectory << ":\n";
         Table table({"Mailbox", "In store", "Written", "Unreadable", "Missing attachments"});
         for (const RunAccount::Mailbox& mailbox : account.Mailboxes()) {
             table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (skipped)"), Number(mailbox.rows),
@@ -85,7 +85,7 @@ void PrintSummaryTable(std::ostream& out, const std::vector<StoreRun>& runs) {
 
 void PrintListing(std::ostream& out, const StoreRun& run) {
     const RunAccount& account = run.account;
-    out << run.store << ":\n";
+    out << run.storeDirectory << ":\n";
     Table table({"Mailbox", "Messages", "Bytes", "With attachments", "Missing attachments"});
     for (const RunAccount::Mailbox& mailbox : account.Mailboxes()) {
         table.Row({mailbox.name + (mailbox.skipped.empty() ? "" : " (cannot be read)"), Number(mailbox.rows),

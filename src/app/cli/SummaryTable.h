@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/RunReport.h"
+#include "job/RunReport.h"
 
 namespace qb {
 

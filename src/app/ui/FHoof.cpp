@@ -13,7 +13,7 @@
 #include <limits>
 #include <memory>
 
-#include "run/ConvertStore.h"
+#include "output/FileConversion.h"
 #include "ui/BuildSettings.h"
 #include "ui/DirectoryEdit.h"
 #include "ui/ErrorList.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the file layer does alike on every system: the injected faults.
+// What the file layer does alike on every system: the injected faults, the
+// whole-file read and the making of a folder with its parents.
 #include "files/FileLayer.h"
 
 #include "files/FaultBudget.h"
@@ -34,6 +35,13 @@ std::size_t OutputFile::WritableBytes(std::size_t count) const noexcept {
         count = std::min<std::size_t>(count, static_cast<std::size_t>(left));
     }
     return TakeFromBudget(faults_->writableBytes, count);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    InputFile file(path);
+    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
+    return bytes;
 }
 
 bool CreateDirectoryPath(const std::string& path) {

@@ -119,6 +119,10 @@ private:
     FileFaults* faults_ = nullptr;
 };
 
+// Every byte of the file at `path`. Throws Error "Unable to open file
+// "<path>"" or "Stream read error".
+std::string ReadWholeFile(const std::string& path);
+
 // A file held by this process alone while the object lives, for reading
 // what it holds and adding to it: another program, or another run of this
 // one, cannot open it meanwhile. Movable, not copyable.

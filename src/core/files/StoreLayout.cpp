@@ -7,7 +7,9 @@
 namespace qb {
 
 StoreLayout::StoreLayout(std::string directory)
-    : directory_(WithTrailingSeparator(std::move(directory))), resolved_(ResolvedPath(directory_)) {
+    : unnamed_(directory.empty()),
+      directory_(WithTrailingSeparator(std::move(directory))),
+      resolved_(ResolvedPath(directory_)) {
     if (resolved_) *resolved_ = WithTrailingSeparator(std::move(*resolved_));
 }
 

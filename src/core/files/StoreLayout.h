@@ -17,6 +17,9 @@ public:
 
     // The store directory, ending with the separator.
     const std::string& Directory() const noexcept { return directory_; }
+    // Whether the directory text was empty: its paths would begin at the
+    // root of the file system, so a run refuses such a store.
+    bool Unnamed() const noexcept { return unnamed_; }
     std::string DatabasePath() const;
     // The mailbox file: directory + mailbox + ".imm".
     std::string MailboxPath(std::string_view mailbox) const;
@@ -28,6 +31,7 @@ public:
     bool Contains(const std::string& path) const;
 
 private:
+    bool unnamed_ = false;
     std::string directory_;
     // The directory with its links followed and the separator at its end;
     // nothing when it does not resolve.

@@ -7,8 +7,8 @@
 
 namespace qb {
 
-void EmlFormat::BeginMailbox(const std::string& mailbox) {
-    files_.EnsureFolder(files_.OutputDirectory() + mailbox);
+void EmlFormat::BeginMailbox(const MailboxVisit& visit) {
+    files_.EnsureFolder(files_.OutputDirectory() + visit.name);
 }
 
 void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {

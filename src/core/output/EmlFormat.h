@@ -15,7 +15,7 @@ class EmlFormat : public OutputFormat {
 public:
     explicit EmlFormat(FormatFiles files) : files_(std::move(files)) {}
 
-    void BeginMailbox(const std::string& mailbox) override;
+    void BeginMailbox(const MailboxVisit& visit) override;
     // Throws Error "Unable to create file "<path>"", "Stream write error", or
     // an attachment's error. A write that fails leaves what it wrote.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;

@@ -7,10 +7,26 @@
 
 namespace qb {
 
+namespace {
+
+// The outcome of a slot whose stage is Finished.
+Delivery DeliveryOf(StoredMessage& stored, const std::exception_ptr& failure) {
+    Delivery delivery;
+    delivery.missingAttachments = std::move(stored.missingAttachments);
+    delivery.placeholderLines = stored.placeholderLines;
+    if (failure) {
+        delivery.outcome = Delivery::Outcome::Failed;
+        delivery.failure = failure;
+    }
+    return delivery;
+}
+
+}  // namespace
+
 FileDestination::FileDestination(std::unique_ptr<OutputFormat> format, int jobs, std::size_t byteBudget)
     : format_(std::move(format)),
-      byteBudget_(byteBudget),
-      mostUnstored_(kUnstoredPerWorker * static_cast<std::size_t>(std::max(jobs, 1))) {
+      mostUnstored_(kUnstoredPerWorker * static_cast<std::size_t>(std::max(jobs, 1))),
+      window_(byteBudget, kMostOutstanding) {
     if (jobs > 1) {
         // Four arenas keep the memory of eight workers within the budget,
         // and no slower than an arena each (measured with the benchmark).
@@ -30,72 +46,72 @@ FileDestination::~FileDestination() {
 }
 
 std::optional<std::string> FileDestination::BeginMailbox(const std::string& mailbox) {
-    // The format begins a mailbox only when its first message comes, so that
-    // a mailbox none of whose messages could be read leaves nothing behind.
     pendingMailbox_ = mailbox;
     return std::nullopt;
 }
 
 void FileDestination::BeginPendingMailbox() {
-    const std::string mailbox = std::move(*pendingMailbox_);
+    MailboxVisit visit{std::move(*pendingMailbox_)};
     pendingMailbox_.reset();
+    visit.again = !begunMailboxes_.insert(visit.name).second;
     // A mailbox name that comes back writes the same files again: the
     // earlier ones must be on disk first, as one job would leave them.
-    if (!begunMailboxes_.insert(mailbox).second) WaitForWorkers();
-    format_->BeginMailbox(mailbox);
+    if (visit.again) WaitForWorkers();
+    format_->BeginMailbox(visit);
 }
 
 bool FileDestination::HasRoomFor(std::size_t size) const {
-    if (outstanding_.empty()) return true;
-    if (outstanding_.size() >= kMostOutstanding) return false;
-    const std::lock_guard lock(mutex_);
-    if (unstored_ >= mostUnstored_) return false;
-    return heldBytes_ + size <= std::max(byteBudget_, 3 * std::max(largestMessage_, size));
+    if (window_.Empty()) return true;
+    {
+        const std::lock_guard lock(mutex_);
+        if (unstored_ >= mostUnstored_) return false;
+    }
+    return window_.HasRoomFor(size);
 }
 
 void FileDestination::Submit(OutgoingMessage message) {
-    outstanding_.push_back(std::make_unique<Slot>());
-    Slot& slot = *outstanding_.back();
+    std::exception_ptr beginFailure;
     if (pendingMailbox_) {
         try {
             BeginPendingMailbox();
         } catch (...) {
             // The message fails in its turn, after the ones before it.
-            slot.failure = std::current_exception();
-            slot.stage = Slot::Stage::Stored;
-            std::unique_lock lock(mutex_);
-            Link(slot);
-            CommitInOrder(lock);
-            return;
+            beginFailure = std::current_exception();
         }
     }
-    slot.bytes = message.text.size();
+    auto shared = std::make_shared<Slot>();
+    Slot& slot = window_.Add(shared, beginFailure ? 0 : message.text.size());
+    if (beginFailure) {
+        slot.failure = beginFailure;
+        slot.stage = Slot::Stage::WaitingForCommit;
+        std::unique_lock lock(mutex_);
+        Link(shared);
+        CommitInOrder(lock);
+        return;
+    }
     slot.message = std::move(message);
-    largestMessage_ = std::max(largestMessage_, slot.bytes);
     if (workers_.empty()) {
         Store(slot);
         std::unique_lock lock(mutex_);
-        slot.bytes = slot.stored.pending.size();
-        heldBytes_ += slot.bytes;
-        slot.stage = Slot::Stage::Stored;
-        Link(slot);
+        window_.Hold(slot, slot.stored.pending.size());
+        slot.stage = Slot::Stage::WaitingForCommit;
+        Link(shared);
         CommitInOrder(lock);
         return;
     }
     {
         const std::lock_guard lock(mutex_);
-        Link(slot);
+        Link(shared);
         ++unstored_;
-        heldBytes_ += slot.bytes;
         queue_.push_back(&slot);
     }
     workArrived_.notify_one();
 }
 
-void FileDestination::Link(Slot& slot) {
-    if (lastLinked_) lastLinked_->next = &slot;
-    lastLinked_ = &slot;
-    if (!nextToCommit_) nextToCommit_ = &slot;
+void FileDestination::Link(const std::shared_ptr<Slot>& slot) {
+    if (lastLinked_) lastLinked_->next = slot.get();
+    lastLinked_ = slot;
+    if (!nextToCommit_) nextToCommit_ = slot.get();
 }
 
 void FileDestination::Store(Slot& slot) noexcept {
@@ -119,9 +135,8 @@ void FileDestination::Work() {
         Store(slot);
         lock.lock();
         --unstored_;
-        heldBytes_ = heldBytes_ - slot.bytes + slot.stored.pending.size();
-        slot.bytes = slot.stored.pending.size();
-        slot.stage = Slot::Stage::Stored;
+        window_.Hold(slot, slot.stored.pending.size());
+        slot.stage = Slot::Stage::WaitingForCommit;
         CommitInOrder(lock);
     }
 }
@@ -129,7 +144,7 @@ void FileDestination::Work() {
 void FileDestination::CommitInOrder(std::unique_lock<std::mutex>& lock) {
     if (committing_) return;
     committing_ = true;
-    while (nextToCommit_ && nextToCommit_->stage == Slot::Stage::Stored) {
+    while (nextToCommit_ && nextToCommit_->stage == Slot::Stage::WaitingForCommit) {
         Slot& slot = *nextToCommit_;
         if (commitsStopped_) break;
         if (!slot.failure) {
@@ -142,41 +157,17 @@ void FileDestination::CommitInOrder(std::unique_lock<std::mutex>& lock) {
             lock.lock();
         }
         if (slot.failure) commitsStopped_ = true;
-        heldBytes_ = heldBytes_ - slot.bytes + slot.stored.pending.size();
-        slot.bytes = slot.stored.pending.size();
         slot.stage = Slot::Stage::Finished;
         nextToCommit_ = slot.next;
+        window_.Complete(slot, DeliveryOf(slot.stored, slot.failure));
     }
     committing_ = false;
-    slotDone_.notify_all();
+    commitsPaused_.notify_all();
 }
 
 void FileDestination::WaitForWorkers() {
     std::unique_lock lock(mutex_);
-    slotDone_.wait(lock, [this] { return unstored_ == 0 && !committing_; });
-}
-
-std::optional<Delivery> FileDestination::TakeCompleted(bool wait) {
-    if (outstanding_.empty()) return std::nullopt;
-    Slot& head = *outstanding_.front();
-    {
-        std::unique_lock lock(mutex_);
-        if (head.stage != Slot::Stage::Finished && !wait) return std::nullopt;
-        slotDone_.wait(lock, [&] { return head.stage == Slot::Stage::Finished; });
-        heldBytes_ -= head.bytes;
-        if (lastLinked_ == &head) lastLinked_ = nullptr;
-    }
-    const std::unique_ptr<Slot> slot = std::move(outstanding_.front());
-    outstanding_.pop_front();
-
-    Delivery delivery;
-    delivery.missingAttachments = std::move(slot->stored.missingAttachments);
-    delivery.placeholderLines = slot->stored.placeholderLines;
-    if (slot->failure) {
-        delivery.outcome = Delivery::Outcome::Failed;
-        delivery.failure = slot->failure;
-    }
-    return delivery;
+    commitsPaused_.wait(lock, [this] { return unstored_ == 0 && !committing_; });
 }
 
 void FileDestination::Finish() { format_->Finish(); }
@@ -192,12 +183,11 @@ void FileDestination::Abandon() noexcept {
         queue_.clear();
     }
     WaitForWorkers();
-    for (const auto& slot : outstanding_) format_->Undo(slot->stored);
-    outstanding_.clear();
+    window_.ForEach([this](const Slot& slot) { format_->Undo(slot.stored); });
+    window_.Clear();
     const std::lock_guard lock(mutex_);
-    lastLinked_ = nullptr;
+    lastLinked_.reset();
     nextToCommit_ = nullptr;
-    heldBytes_ = 0;
 }
 
 }  // namespace qb

@@ -7,10 +7,12 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "output/Destination.h"
+#include "output/OutcomeWindow.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
@@ -46,22 +48,21 @@ public:
     std::optional<std::string> BeginMailbox(const std::string& mailbox) override;
     bool HasRoomFor(std::size_t size) const override;
     void Submit(OutgoingMessage message) override;
-    std::optional<Delivery> TakeCompleted(bool wait) override;
+    std::optional<Delivery> TakeCompleted(bool wait) override { return window_.TakeCompleted(wait); }
     void Finish() override;
     void Abandon() noexcept override;
 
 private:
-    struct Slot {
+    struct Slot : OutcomePlace {
         enum class Stage {
-            Queued,    // waiting for a worker
-            Storing,   // a worker stores it
-            Stored,    // waiting for its turn to be committed
-            Finished,  // committed, or failed: its outcome is known
+            Queued,            // waiting for a worker
+            Storing,           // a worker stores it
+            WaitingForCommit,  // stored; waiting for its turn to be committed
+            Finished,          // committed, or failed: its outcome is known
         };
         OutgoingMessage message;
         StoredMessage stored;
         std::exception_ptr failure;
-        std::size_t bytes = 0;  // what it holds against the byte budget
         Stage stage = Stage::Queued;
         Slot* next = nullptr;  // the slot submitted after it
     };
@@ -69,7 +70,7 @@ private:
     void Store(Slot& slot) noexcept;
     void Work();
     // Hands the slot to the commit order, behind the one submitted before.
-    void Link(Slot& slot);
+    void Link(const std::shared_ptr<Slot>& slot);
     // Commits the stored slots at the head of the commit order, in turn,
     // unless another thread is at it. Called with `lock` held.
     void CommitInOrder(std::unique_lock<std::mutex>& lock);
@@ -78,25 +79,26 @@ private:
     void BeginPendingMailbox();
 
     std::unique_ptr<OutputFormat> format_;
-    const std::size_t byteBudget_;
     const std::size_t mostUnstored_;
+    OutcomeWindow<Slot> window_;
 
     // The run's thread alone.
-    std::deque<std::unique_ptr<Slot>> outstanding_;  // in the order of Submit
-    std::size_t largestMessage_ = 0;
     std::optional<std::string> pendingMailbox_;
+    // The mailboxes begun at the format: a mailbox begins there only with its
+    // first message, so that one none of whose messages could be read leaves
+    // nothing behind.
     std::set<std::string> begunMailboxes_;
 
     mutable std::mutex mutex_;
     std::condition_variable workArrived_;
-    std::condition_variable slotDone_;
+    std::condition_variable commitsPaused_;
     std::deque<Slot*> queue_;  // waiting for a worker
-    Slot* lastLinked_ = nullptr;
+    // The slot linked last, kept until the next one is linked behind it.
+    std::shared_ptr<Slot> lastLinked_;
     Slot* nextToCommit_ = nullptr;
     bool committing_ = false;
     bool commitsStopped_ = false;  // a message failed: none after it is committed
     std::size_t unstored_ = 0;
-    std::size_t heldBytes_ = 0;
     bool closing_ = false;
     std::vector<std::thread> workers_;  // last: started after everything they use
 };

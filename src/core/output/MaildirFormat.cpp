@@ -24,8 +24,8 @@ std::string MaildirFormat::MessageFileName(std::int32_t number) {
     return std::to_string(number) + ".quillbridge" + kInfoSeparator + "2,S";
 }
 
-void MaildirFormat::BeginMailbox(const std::string& mailbox) {
-    const std::string folder = files_.OutputDirectory() + mailbox;
+void MaildirFormat::BeginMailbox(const MailboxVisit& visit) {
+    const std::string folder = files_.OutputDirectory() + visit.name;
     files_.EnsureFolder(folder);
     for (const char* part : {"cur", "new", "tmp"}) files_.EnsureFolder(folder + kDirectorySeparator + part);
 }

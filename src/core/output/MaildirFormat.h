@@ -20,7 +20,7 @@ public:
 
     // Makes the mailbox's folders when missing; a failed creation shows as
     // the failure to create a message's file.
-    void BeginMailbox(const std::string& mailbox) override;
+    void BeginMailbox(const MailboxVisit& visit) override;
     // Throws Error "Unable to create file "<path>"", "Stream write error" or
     // an attachment's error, and leaves nothing behind.
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;

@@ -23,12 +23,15 @@ std::string FromLineDate(std::string_view message) {
 
 }  // namespace
 
-void MboxFormat::OpenFileOf(const std::string& mailbox) {
+void MboxFormat::BeginMailbox(const MailboxVisit& visit) {
+    if (visit.again) OpenFileOf(visit.name, true);
+}
+
+void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
     Finish();
     const std::string path = files_.OutputDirectory() + mailbox + ".mbox";
-    // A mailbox name that comes back in the same run adds to its file.
     FileSystem& files = files_.Files();
-    file_ = begun_.insert(mailbox).second ? files.CreateForWriting(path) : files.OpenForAppending(path);
+    file_ = append ? files.OpenForAppending(path) : files.CreateForWriting(path);
     if (!file_) throw Error("Unable to create file \"" + path + "\"");
     fileMailbox_ = mailbox;
 }
@@ -39,7 +42,7 @@ void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {
-    if (!file_ || stored.mailbox != fileMailbox_) OpenFileOf(stored.mailbox);
+    if (!file_ || stored.mailbox != fileMailbox_) OpenFileOf(stored.mailbox, false);
     const std::int64_t end = file_->Size();
     try {
         file_->WriteAll(stored.pending);

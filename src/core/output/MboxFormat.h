@@ -2,7 +2,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 
 #include "files/FileLayer.h"
@@ -20,8 +19,9 @@ class MboxFormat : public OutputFormat {
 public:
     explicit MboxFormat(FormatFiles files) : files_(std::move(files)) {}
 
-    // The file is opened with the mailbox's first message, in Commit.
-    void BeginMailbox(const std::string&) override {}
+    // The file is made with the mailbox's first message, in Commit; a
+    // mailbox that comes back in the same run adds to its file, opened here.
+    void BeginMailbox(const MailboxVisit& visit) override;
     void Store(const OutgoingMessage& message, StoredMessage& stored) override;
     // Appends the message to its mailbox's file. Throws Error "Unable to
     // create file "<path>"" or "Stream write error" (also when closing the
@@ -31,12 +31,11 @@ public:
     void Finish() override;
 
 private:
-    void OpenFileOf(const std::string& mailbox);
+    void OpenFileOf(const std::string& mailbox, bool append);
 
     const FormatFiles files_;
     std::optional<OutputFile> file_;
     std::string fileMailbox_;
-    std::set<std::string> begun_;
 };
 
 }  // namespace qb

@@ -22,6 +22,15 @@ struct StoredMessage {
     std::vector<std::string> missingAttachments;
 };
 
+// A mailbox that a format begins: its name, and whether it began the
+// mailbox before in this run (the mailbox's rows came back after another's),
+// when its messages are numbered from 1 again and come after every message of
+// the earlier visits was committed.
+struct MailboxVisit {
+    std::string name;
+    bool again = false;
+};
+
 // How one file format stores messages under an output directory; the part
 // of a FileDestination that knows the files. BeginMailbox, Commit, Undo and
 // Finish are called from the run's thread; Store may run on several worker
@@ -30,9 +39,9 @@ class OutputFormat {
 public:
     virtual ~OutputFormat() = default;
 
-    // Before the first message of `mailbox` is stored (again when the name
-    // comes back after another mailbox): makes its folder or file.
-    virtual void BeginMailbox(const std::string& mailbox) = 0;
+    // Before the first message of the visit is stored: makes the mailbox's
+    // folder or file.
+    virtual void BeginMailbox(const MailboxVisit& visit) = 0;
     // Prepares and stores the message; fills `stored` on the way. Throws
     // Error for a failure that ends the run.
     virtual void Store(const OutgoingMessage& message, StoredMessage& stored) = 0;

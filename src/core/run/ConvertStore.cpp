@@ -5,7 +5,8 @@
 
 #include "common/ErrorText.h"
 #include "files/FileSystem.h"
-#include "files/PathNames.h"
+#include "files/StoreLayout.h"
+#include "run/MessageErrorLine.h"
 #include "run/MessageSource.h"
 #include "run/ReportQueue.h"
 
@@ -56,19 +57,19 @@ private:
 // run that stores each message before it reads the next.
 class Run {
 public:
-    Run(RunView& view, StoreComponents& store, RunState& state, Destination& destination,
-        const RunOptions& options)
+    Run(RunView& view, StoreComponents& components, RunState& state, Destination& destination,
+        FileSystem& files, const RunOptions& options)
         : view_(view),
-          store_(store),
+          components_(components),
           state_(state),
           destination_(destination),
-          files_(*options.files),
+          files_(files),
           account_(options.account),
           pause_(options.pause) {}
 
-    void Execute(const std::string& storeDirectory) {
+    void Execute(const StoreLayout& store) {
         try {
-            Convert(storeDirectory);
+            Convert(store);
         } catch (...) {
             if (account_) account_->End(RunAccount::Ending::Failed, ErrorText(std::current_exception()));
             throw;
@@ -76,8 +77,8 @@ public:
     }
 
 private:
-    void Convert(const std::string& storeDirectory) {
-        MessageSource source(store_, StoreLayout(storeDirectory), files_, [this](const std::string& mailbox) {
+    void Convert(const StoreLayout& store) {
+        MessageSource source(components_, store, files_, [this](const std::string& mailbox) {
             return destination_.BeginMailbox(mailbox);
         });
         UnconfirmedGuard unconfirmed(destination_);  // after the source, so it is taken back first
@@ -85,7 +86,7 @@ private:
         if (account_) account_->Rows(total_);
         view_.ShowProgress(0, total_, CounterText(0, total_));
         ReadAll(source);
-        ReportHeld(true);
+        PassOnHeld(Until::AllDone);
         unconfirmed.Finish();
         source.Close();
         if (account_) RecordEnding(source);
@@ -112,18 +113,23 @@ private:
             }
             if (!read) return;
             while (!destination_.HasRoomFor(read->message.text.size()) && held_.HoldsMessage()) {
-                ReportHeld(true, true);
+                PassOnHeld(Until::OneMessageDone);
             }
             held_.AddMessage({std::move(read->subject), read->message.mailbox, read->message.number});
             destination_.Submit(std::move(read->message));
-            ReportHeld(false);
+            PassOnHeld(Until::NothingReady);
         }
     }
 
-    // Passes the held reports on in order, up to the first message whose
-    // outcome is not known yet, or waits for it when `wait`; with
-    // `oneMessage`, returns after one message.
-    void ReportHeld(bool wait, bool oneMessage = false) {
+    enum class Until {
+        NothingReady,    // up to the first message whose outcome is not known yet
+        OneMessageDone,  // waiting for outcomes, until one message was counted
+        AllDone,         // waiting for every outcome
+    };
+
+    // Passes the held reports on in order, as far as `until` says.
+    void PassOnHeld(Until until) {
+        const bool wait = until != Until::NothingReady;
         while (!held_.Empty()) {
             ReportQueue::Entry& entry = held_.Front();
             if (auto* report = std::get_if<ReportQueue::Report>(&entry)) {
@@ -138,7 +144,7 @@ private:
                 const ReportQueue::Message message = std::move(std::get<ReportQueue::Message>(entry));
                 held_.PopFront();
                 Count(message, *delivery);
-                if (oneMessage) return;
+                if (until == Until::OneMessageDone) return;
             }
         }
     }
@@ -149,8 +155,7 @@ private:
             case Delivery::Outcome::Failed:
                 std::rethrow_exception(delivery.failure);
             case Delivery::Outcome::Refused:
-                view_.AddErrorLine("Error with Message :" + message.subject +
-                                   ", in Mailbox : " + message.mailbox + ", Error : " + delivery.refusal);
+                view_.AddErrorLine(MessageErrorLine(message.subject, message.mailbox, delivery.refusal));
                 return;
             case Delivery::Outcome::Stored:
                 break;
@@ -162,7 +167,7 @@ private:
     }
 
     RunView& view_;
-    StoreComponents& store_;
+    StoreComponents& components_;
     RunState& state_;
     Destination& destination_;
     FileSystem& files_;
@@ -175,44 +180,17 @@ private:
 
 }  // namespace
 
-void ConvertStore(const std::string& storeDirectory, Destination& destination, RunView& view,
-                  StoreComponents& store, RunState& state, const RunOptions& options) {
+void ConvertStore(const StoreLayout& store, Destination& destination, RunView& view,
+                  StoreComponents& components, RunState& state, FileSystem& files,
+                  const RunOptions& options) {
     if (state.Running) return;
     // An empty text would put the database at the root of the file system.
-    if (storeDirectory.empty()) return view.ShowErrorNotice("Incredimail Message Store Dir is empty");
+    if (store.Unnamed()) return view.ShowErrorNotice("Incredimail Message Store Dir is empty");
 
     RunningFlag running(state);
     state.StopRequested = false;
-    state.IncDir = WithTrailingSeparator(storeDirectory);
-    FileSystem ownFiles;
-    RunOptions withFiles = options;
-    if (!withFiles.files) withFiles.files = &ownFiles;
-    Run(view, store, state, destination, withFiles).Execute(state.IncDir);
-}
-
-void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, const FileOutput& output,
-                  const RunOptions& options) {
-    if (state.Running) return;
-    if (storeDirectory.empty()) return view.ShowErrorNotice("Incredimail Message Store Dir is empty");
-    if (outputDirectory.empty()) return view.ShowErrorNotice("Output Directory is empty");
-
-    state.OutputDir = WithTrailingSeparator(outputDirectory);
-    FileSystem ownFiles;
-    RunOptions withFiles = options;
-    if (!withFiles.files) withFiles.files = &ownFiles;
-    // Workers may read one attachment at the same time.
-    if (output.jobs > 1) withFiles.files->ShareReads(true);
-    const std::unique_ptr<Destination> destination =
-        MakeFileDestination(output, state.OutputDir, StoreLayout(storeDirectory), *withFiles.files);
-    ConvertStore(storeDirectory, *destination, view, store, state, withFiles);
-}
-
-void ConvertStore(const std::string& storeDirectory, const std::string& outputDirectory, RunView& view,
-                  StoreComponents& store, RunState& state, std::chrono::milliseconds pause) {
-    RunOptions options;
-    options.pause = pause;
-    ConvertStore(storeDirectory, outputDirectory, view, store, state, FileOutput{}, options);
+    state.IncDir = store.Directory();
+    Run(view, components, state, destination, files, options).Execute(store);
 }
 
 }  // namespace qb

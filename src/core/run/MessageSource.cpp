@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "files/PathNames.h"
+#include "run/MessageErrorLine.h"
 
 namespace qb {
 namespace {
@@ -14,8 +15,9 @@ std::int32_t Low32(std::int64_t value) {
 
 }  // namespace
 
-MessageSource::MessageSource(StoreComponents& store, StoreLayout layout, FileSystem& files, MailboxGate gate)
-    : store_(store), layout_(std::move(layout)), files_(files), gate_(std::move(gate)) {}
+MessageSource::MessageSource(StoreComponents& store, const StoreLayout& layout, FileSystem& files,
+                             MailboxGate gate)
+    : store_(store), layout_(layout), files_(files), gate_(std::move(gate)) {}
 
 MessageSource::~MessageSource() {
     if (closed_) return;
@@ -135,8 +137,7 @@ std::optional<SourceMessage> MessageSource::ReadMessage(ReportQueue& reports) {
 
     MessageBytes bytes;
     if (auto failure = ErrorTextOf([&] { bytes = ReadBytes(size); })) {
-        reports.AddErrorLine("Error with Message :" + subject + ", in Mailbox : " + currentMailbox_ +
-                             ", Error : " + *failure);
+        reports.AddErrorLine(MessageErrorLine(subject, currentMailbox_, *failure));
         reports.Account([mailbox = currentMailbox_, subject, error = *failure](RunAccount& account) {
             account.UnreadableRow(mailbox, subject, error);
         });

@@ -34,7 +34,8 @@ public:
     // and the mailbox's rows are passed over.
     using MailboxGate = std::function<std::optional<std::string>(const std::string& mailbox)>;
 
-    MessageSource(StoreComponents& store, StoreLayout layout, FileSystem& files, MailboxGate gate);
+    // `layout` and `files` must outlive the source.
+    MessageSource(StoreComponents& store, const StoreLayout& layout, FileSystem& files, MailboxGate gate);
     ~MessageSource();
     MessageSource(const MessageSource&) = delete;
     MessageSource& operator=(const MessageSource&) = delete;
@@ -68,7 +69,7 @@ private:
     std::string PositionNotice(int errorCode, std::int32_t positionBefore) const;
 
     StoreComponents& store_;
-    const StoreLayout layout_;
+    const StoreLayout& layout_;
     FileSystem& files_;
     const MailboxGate gate_;
     bool ended_ = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/ImapTarget.h"
+#include "job/ImapTarget.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cli/StopSignals.h"
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "common/PercentEncoding.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
@@ -25,28 +25,9 @@ constexpr const char* kPasswordVariable = "QUILLBRIDGE_IMAP_PASSWORD";
 constexpr const char* kTokenVariable = "QUILLBRIDGE_IMAP_OAUTH2_TOKEN";
 
 std::string PercentDecoded(std::string_view text, const std::string& what) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '%') {
-            out += text[at];
-            continue;
-        }
-        const auto hex = [](char c) {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        if (at + 2 >= text.size())
-            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
-        const int high = hex(text[at + 1]);
-        const int low = hex(text[at + 2]);
-        if (high < 0 || low < 0)
-            throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
-        out += static_cast<char>(high * 16 + low);
-        at += 2;
-    }
-    return out;
+    std::optional<std::string> decoded = qb::PercentDecoded(text);
+    if (!decoded) throw Error("The URL's " + what + " has a \"%\" without two hex digits after it");
+    return std::move(*decoded);
 }
 
 bool IsLoopback(const std::string& host) {
@@ -66,13 +47,6 @@ bool IsLoopback(const std::string& host) {
         at = dot + 1;
     }
     return parts == 4;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    InputFile file(path);
-    std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
-    if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
-    return bytes;
 }
 
 // Makes the folder with every missing parent.
@@ -110,16 +84,6 @@ std::string FileNameOf(const std::string& text) {
 }
 
 }  // namespace
-
-void AddImapOptions(CLI::App& app, ImapCliOptions& options) {
-    app.add_option("--imap-ca-file", options.caFile,
-                   "upload: trust the CA of this PEM file besides the system's (a self-hosted server)");
-    app.add_option("--connections", options.connections, "upload: parallel connections (default 4)")
-        ->check(CLI::Range(1, 16));
-    app.add_option("--journal", options.journal,
-                   "upload: the record of what was uploaded (default: one file per store, account and prefix "
-                   "in the user's state folder, $XDG_STATE_HOME/quillbridge/)");
-}
 
 bool IsImapUrl(std::string_view destination) {
     const std::string lower = UpperAscii(destination.substr(0, 8));
@@ -207,17 +171,7 @@ std::string ImapUrlWithFolder(const std::string& url, const std::string& folder)
     if (joined.back() != '/') joined += '/';
     // The folder's name as a URL path holds it: "%", "/" and what is not
     // printable ASCII percent-encoded.
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : folder) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '/' || c == '?' || c == '#') {
-            joined += '%';
-            joined += kHex[byte >> 4];
-            joined += kHex[byte & 0x0f];
-        } else {
-            joined += c;
-        }
-    }
+    joined += PercentEncoded(folder, "/?#");
     return joined;
 }
 
@@ -254,16 +208,16 @@ std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl&
     return folder + separator + FileNameOf(url.user + "@" + url.host) + "-" + hash + ".journal";
 }
 
-void UploadToImap(const std::string& storeDirectory, const std::string& url, const ImapCliOptions& options,
-                  RunView& view, StoreComponents& store, RunState& state, const RunOptions& run,
-                  const SecretSources& sources) {
+void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,
+                  RunView& view, StoreComponents& components, RunState& state, FileSystem& files,
+                  const RunOptions& run, const SecretSources& sources) {
     const ImapUrl parsed = ParseImapUrl(url);
     imap::ImapAccount account;
     account.endpoint.tls = parsed.tls;
     account.endpoint.host = parsed.host;
     account.endpoint.port = parsed.port;
     account.user = parsed.user;
-    if (!options.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(options.caFile);
+    if (!settings.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(settings.caFile);
     if (std::optional<std::string> token = sources.environment(kTokenVariable); token && !token->empty()) {
         account.oauth2Token = std::move(*token);
     } else if (std::optional<std::string> password = sources.environment(kPasswordVariable)) {
@@ -279,20 +233,15 @@ void UploadToImap(const std::string& storeDirectory, const std::string& url, con
     }
 
     imap::UploadOptions upload;
-    upload.connections = options.connections;
+    upload.connections = settings.connections;
     upload.prefix = parsed.prefix;
-    upload.stopped = StopSignalled;
+    upload.stopped = settings.stopped;
+    const std::string& storeDirectory = store.Directory();
     const std::string journalPath =
-        options.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : options.journal;
+        settings.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : settings.journal;
     imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));
-
-    FileSystem ownFiles;
-    RunOptions through = run;
-    FileSystem& files = run.files != nullptr ? *run.files : ownFiles;
-    through.files = &files;
-    const StoreLayout layout(storeDirectory);
-    imap::ImapDestination destination(account, upload, journal, layout, files);
-    ConvertStore(storeDirectory, destination, view, store, state, through);
+    imap::ImapDestination destination(account, upload, journal, store, files);
+    ConvertStore(store, destination, view, components, state, files, run);
 }
 
 }  // namespace qb

@@ -13,7 +13,7 @@ class FileSystem;
 
 // One store's run, as the report tells it.
 struct StoreRun {
-    std::string store;
+    std::string storeDirectory;
     std::string destination;
     RunAccount account;
 };

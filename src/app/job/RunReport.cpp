@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/RunReport.h"
+#include "job/RunReport.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -65,7 +65,7 @@ json StoreRunJson(const StoreRun& run) {
     for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(mailbox));
     json unsafe = json::array();
     for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
-    return {{"store", AsUtf8(run.store)},
+    return {{"store", AsUtf8(run.storeDirectory)},
             {"destination", AsUtf8(run.destination)},
             {"ended", Ended(account)},
             {"rows", account.Total()},

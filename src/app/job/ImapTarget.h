@@ -6,26 +6,24 @@
 #include <string>
 #include <string_view>
 
-namespace CLI {
-class App;
-}
-
 namespace qb {
 
+class FileSystem;
 class RunView;
 struct RunOptions;
 struct RunState;
 class StoreComponents;
+class StoreLayout;
 
-// The console tool's options of an upload.
-struct ImapCliOptions {
-    std::string caFile;
+// How an upload goes, besides the URL.
+struct UploadSettings {
+    std::string caFile;  // a PEM file of CAs trusted besides the system's
     int connections = 4;
-    std::string journal;
+    std::string journal;  // the journal's path; empty: DefaultJournalPath
+    // Asked from any thread while a connection waits to be made again: true
+    // ends the wait and the upload. Nothing: never.
+    std::function<bool()> stopped;
 };
-
-// --imap-ca-file, --connections and --journal.
-void AddImapOptions(CLI::App& app, ImapCliOptions& options);
 
 // Whether the destination argument names an IMAP account (imap:// or
 // imaps://) rather than a folder.
@@ -70,12 +68,12 @@ SecretSources SystemSecretSources();
 std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
                                const SecretSources& sources);
 
-// The run of the console tool into an IMAP account: the URL taken apart, the
-// password from QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token
-// from QUILLBRIDGE_IMAP_OAUTH2_TOKEN), the journal opened, then the store
+// The run into an IMAP account: the URL taken apart, the password from
+// QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token from
+// QUILLBRIDGE_IMAP_OAUTH2_TOKEN), the journal opened, then the store
 // uploaded. Throws Error for what ends the run.
-void UploadToImap(const std::string& storeDirectory, const std::string& url, const ImapCliOptions& options,
-                  RunView& view, StoreComponents& store, RunState& state, const RunOptions& run,
-                  const SecretSources& sources = SystemSecretSources());
+void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,
+                  RunView& view, StoreComponents& components, RunState& state, FileSystem& files,
+                  const RunOptions& run, const SecretSources& sources = SystemSecretSources());
 
 }  // namespace qb

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "job/ConversionJob.h"
+
+#include <numeric>
+
+#include "common/ErrorText.h"
+#include "files/FileLayer.h"
+#include "files/FileSystem.h"
+#include "files/PathNames.h"
+#include "files/StoreLayout.h"
+#include "output/FileConversion.h"
+#include "output/ListingDestination.h"
+#include "run/ConvertStore.h"
+
+namespace qb {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
+                             SecretSources secrets)
+    : request_(std::move(request)), view_(view), state_(state), files_(files), secrets_(std::move(secrets)) {
+    report_.format = request_.list ? "list" : FileFormatName(request_.output.format);
+    report_.destination = request_.destination;
+}
+
+std::string ConversionJob::DestinationOf(const FoundStore& store) const {
+    const std::string& destination = request_.destination;
+    if (request_.stores.size() == 1 || destination.empty()) return destination;
+    if (IsImapUrl(destination)) return ImapUrlWithFolder(destination, store.identity);
+    return WithTrailingSeparator(destination) + store.identity;
+}
+
+void ConversionJob::Run(const std::function<bool()>& stopRequested) {
+    report_.started = std::chrono::system_clock::now();
+    for (const FoundStore& store : request_.stores) {
+        if (stopRequested && stopRequested()) break;
+        const std::string destination = DestinationOf(store);
+        report_.runs.push_back({store.path, destination, {}});
+        StoreRun& run = report_.runs.back();
+        if (!request_.list && !destination.empty() && !IsImapUrl(destination) &&
+            !CreateDirectoryPath(destination)) {
+            const std::string failure = "Unable to create the folder " + Quoted(destination);
+            run.account.End(RunAccount::Ending::Failed, failure);
+            view_.ShowFailure(failure);
+            view_.StoreEnded(run);
+            break;
+        }
+        Convert(store.path, destination, run.account);
+        view_.StoreEnded(run);
+    }
+    report_.ended = std::chrono::system_clock::now();
+}
+
+void ConversionJob::Convert(const std::string& storeDirectory, const std::string& destination,
+                            RunAccount& account) {
+    // The store's links are followed once, here, for the whole run.
+    const StoreLayout store(storeDirectory);
+    StoreComponents components;
+    RunOptions run;
+    run.pause = request_.pause;
+    run.account = &account;
+    if (auto failure = ErrorTextOf([&] {
+            if (request_.list) {
+                ListingDestination listing{store, files_};
+                ConvertStore(store, listing, view_, components, state_, files_, run);
+            } else if (IsImapUrl(destination)) {
+                UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
+                             secrets_);
+            } else {
+                ConvertStore(store, destination, view_, components, state_, request_.output, files_, run);
+            }
+        })) {
+        view_.ShowFailure(*failure);
+    }
+}
+
+std::int32_t ConversionJob::Written() const {
+    return std::accumulate(report_.runs.begin(), report_.runs.end(), 0,
+                           [](std::int32_t sum, const StoreRun& run) { return sum + run.account.Written(); });
+}
+
+std::int32_t ConversionJob::Total() const {
+    return std::accumulate(report_.runs.begin(), report_.runs.end(), 0,
+                           [](std::int32_t sum, const StoreRun& run) { return sum + run.account.Total(); });
+}
+
+}  // namespace qb

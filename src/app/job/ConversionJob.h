@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "find/StoreFinder.h"
+#include "job/ImapTarget.h"
+#include "job/JobView.h"
+#include "job/RunReport.h"
+#include "output/FileOutput.h"
+#include "run/RunState.h"
+
+namespace qb {
+
+class FileSystem;
+
+// What a person asked to be converted, and where to.
+struct JobRequest {
+    std::vector<FoundStore> stores;
+    // A folder, or an imap:// or imaps:// URL; with several stores each goes
+    // into a folder of its identity's name below it. Empty with `list`.
+    std::string destination;
+    // List what each store holds and write nothing.
+    bool list = false;
+    FileOutput output;
+    UploadSettings upload;
+    std::chrono::milliseconds pause{0};
+};
+
+// The conversion of one or more stores, as the console tool and the
+// assistant window run it: each store in turn into its destination, its
+// reports through the view, what became of it in the report. An error that
+// ends one store's run is shown through the view (ShowFailure) and recorded;
+// it does not escape.
+class ConversionJob {
+public:
+    // `view`, `state` and `files` must outlive the job.
+    ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
+                  SecretSources secrets = SystemSecretSources());
+
+    // Converts the stores in turn. `stopRequested` is asked before each
+    // store: once it says yes no further store is begun.
+    void Run(const std::function<bool()>& stopRequested);
+
+    const JobRequest& Request() const noexcept { return request_; }
+    RunReport& Report() noexcept { return report_; }
+    // Written messages and messages in the stores, over every store run.
+    std::int32_t Written() const;
+    std::int32_t Total() const;
+
+private:
+    // Where the messages of `store` go.
+    std::string DestinationOf(const FoundStore& store) const;
+    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+
+    const JobRequest request_;
+    JobView& view_;
+    RunState& state_;
+    FileSystem& files_;
+    const SecretSources secrets_;
+    RunReport report_;
+};
+
+}  // namespace qb
