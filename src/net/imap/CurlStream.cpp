@@ -33,10 +33,7 @@ std::string SystemCaBundle(CURL* curl) {
     char* path = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) return "";
     try {
-        InputFile file(path);
-        std::string bundle(static_cast<std::size_t>(file.Size()), '\0');
-        file.ReadExact(bundle.data(), bundle.size());
-        return bundle;
+        return ReadWholeFile(path);
     } catch (const Error&) {
         return "";  // no bundle there: the CA folder and the extra CAs remain
     }

@@ -6,46 +6,12 @@
 #include <optional>
 
 #include "common/Error.h"
+#include "common/PercentEncoding.h"
 
 namespace qb::imap {
 namespace {
 
 constexpr std::string_view kFirstLine = "quillbridge imap journal 1";
-
-// A name as one word of a line: bytes outside printable ASCII, the blank and
-// "%" as %XX.
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> Unescaped(std::string_view word) {
-    std::string out;
-    for (std::size_t at = 0; at < word.size(); ++at) {
-        if (word[at] != '%') {
-            out += word[at];
-            continue;
-        }
-        unsigned value = 0;
-        if (at + 2 >= word.size()) return std::nullopt;
-        const auto [end, error] = std::from_chars(word.data() + at + 1, word.data() + at + 3, value, 16);
-        if (error != std::errc() || end != word.data() + at + 3) return std::nullopt;
-        out += static_cast<char>(value);
-        at += 2;
-    }
-    return out;
-}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -71,7 +37,7 @@ std::string Hex(std::uint64_t value) {
 }
 
 std::string RecordLine(std::string_view kind, const MessageKey& key, const Fingerprint& fingerprint) {
-    return std::string(kind) + " " + Escaped(key.mailbox) + " " + std::to_string(key.number) + " " +
+    return std::string(kind) + " " + PercentEncoded(key.mailbox) + " " + std::to_string(key.number) + " " +
            Hex(key.textHash) + " " + std::to_string(fingerprint.size) + " " + Hex(fingerprint.messageIdHash);
 }
 
@@ -96,7 +62,7 @@ UploadJournal::UploadJournal(const std::string& path, const std::string& identit
 UploadJournal::~UploadJournal() { file_.Sync(); }
 
 void UploadJournal::Read(const std::string& content, const std::string& identity) {
-    const std::string header = std::string(kFirstLine) + " " + Escaped(identity) + "\n";
+    const std::string header = std::string(kFirstLine) + " " + PercentEncoded(identity) + "\n";
     if (content.empty()) {
         file_.Append(header);
         return;
@@ -107,7 +73,7 @@ void UploadJournal::Read(const std::string& content, const std::string& identity
         }
         const std::string_view first(content.data(), content.find('\n'));
         const std::string other =
-            Unescaped(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
+            PercentDecoded(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
         throw Error("The journal \"" + path_ + "\" records the uploads of " + other + ", not of " + identity +
                     ": give another --journal");
     }
@@ -128,7 +94,7 @@ void UploadJournal::Apply(const std::string& line) {
     if (!stored && words[0] != "sending") return;
     MessageKey key;
     Fingerprint fingerprint;
-    const std::optional<std::string> mailbox = Unescaped(words[1]);
+    const std::optional<std::string> mailbox = PercentDecoded(words[1]);
     if (!mailbox || !ParseNumber(words[2], key.number) || !ParseNumber(words[3], key.textHash, 16) ||
         !ParseNumber(words[4], fingerprint.size) || !ParseNumber(words[5], fingerprint.messageIdHash, 16)) {
         return;
