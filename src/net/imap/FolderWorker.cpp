@@ -149,6 +149,12 @@ void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
     // attachments is the same whichever run uploaded it.
     try {
         item.bytes = std::make_shared<const Bytes>(std::move(message.text), context_.store, context_.files);
+        // With its attachments put in, a message may hold more than it did.
+        const Bytes& bytes = *item.bytes;
+        context_.board.Hold(*item.job,
+                            bytes.text.size() + (bytes.prepared.Content().data() == bytes.text.view().data()
+                                                     ? 0
+                                                     : bytes.prepared.Content().size()));
     } catch (...) {
         Complete(item, Failed(std::current_exception()));
         return;

@@ -31,7 +31,7 @@ struct UploadContext {
     UploadJournal& journal;
     const StoreLayout& store;
     FileSystem& files;
-    OutcomeBoard& board;
+    UploadBoard& board;
 };
 
 // One connection of an upload, on a thread of its own, appending the jobs

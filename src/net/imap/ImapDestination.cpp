@@ -29,8 +29,11 @@ std::vector<std::string> PrefixLevels(const std::string& prefix) {
 
 ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options,
                                  UploadJournal& journal, const StoreLayout& store, FileSystem& files)
-    : account_(account), options_(options), journal_(journal), context_{account, options, journal,
-                                                                        store,   files,   board_} {
+    : account_(account),
+      options_(options),
+      journal_(journal),
+      board_(options.byteBudget, options.notify),
+      context_{account, options, journal, store, files, board_} {
     // The connections' threads may read one attachment at the same time.
     files.ShareReads(true);
 }
@@ -155,39 +158,19 @@ FolderWorker& ImapDestination::WorkerForNewFolder() {
                               [](const auto& a, const auto& b) { return a->Load() < b->Load(); });
 }
 
-bool ImapDestination::HasRoomFor(std::size_t size) const {
-    const std::lock_guard lock(board_.mutex);
-    if (board_.bytesInFlight == 0) return true;
-    return board_.bytesInFlight + size <= std::max(options_.byteBudget, 3 * std::max(largestMessage_, size));
-}
+bool ImapDestination::HasRoomFor(std::size_t size) const { return board_.Window().HasRoomFor(size); }
 
 void ImapDestination::Submit(OutgoingMessage message) {
     if (current_ == nullptr || current_->worker == nullptr) throw Error("A message came for no folder");
     auto job = std::make_shared<UploadJob>();
-    job->bytes = message.text.size();
+    const std::size_t bytes = message.text.size();
     job->folder = current_->name;
     job->message = std::move(message);
-    largestMessage_ = std::max(largestMessage_, job->bytes);
-    {
-        const std::lock_guard lock(board_.mutex);
-        board_.bytesInFlight += job->bytes;
-    }
-    submitted_.push_back(job);
+    board_.Window().Add(job, bytes);
     current_->worker->Add(std::move(job));
 }
 
-std::optional<Delivery> ImapDestination::TakeCompleted(bool wait) {
-    if (submitted_.empty()) return std::nullopt;
-    UploadJob& head = *submitted_.front();
-    {
-        std::unique_lock lock(board_.mutex);
-        if (!head.done && !wait) return std::nullopt;
-        board_.changed.wait(lock, [&] { return head.done; });
-    }
-    Delivery delivery = std::move(head.delivery);
-    submitted_.pop_front();
-    return delivery;
-}
+std::optional<Delivery> ImapDestination::TakeCompleted(bool wait) { return board_.TakeCompleted(wait); }
 
 void ImapDestination::StopWorkers(bool abandon) noexcept {
     // All are told first, so that they finish side by side.
@@ -207,7 +190,7 @@ void ImapDestination::Finish() {
 void ImapDestination::Abandon() noexcept {
     closed_ = true;
     StopWorkers(true);
-    submitted_.clear();
+    board_.Window().Clear();
     if (session_) session_->Logout();
     session_.reset();
     journal_.Sync();

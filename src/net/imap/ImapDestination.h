@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,17 +70,16 @@ private:
     const ImapAccount& account_;
     const UploadOptions& options_;
     UploadJournal& journal_;
-    mutable OutcomeBoard board_;
+    UploadBoard board_;
     UploadContext context_;
 
+    // The run's thread alone.
     std::unique_ptr<ImapSession> session_;
     std::string lostBecause_;
     std::optional<char> delimiter_;
     bool prefixMade_ = false;
     std::map<std::string, Folder> folders_;  // by mailbox name
     Folder* current_ = nullptr;
-    std::size_t largestMessage_ = 0;
-    std::deque<std::shared_ptr<UploadJob>> submitted_;  // in the order of Submit
     bool closed_ = false;
     std::vector<std::unique_ptr<FolderWorker>> workers_;  // last: they use the rest
 };

@@ -39,6 +39,9 @@ struct UploadOptions {
     // Asked, from any connection's thread, while a connection waits to be
     // made again: true ends the wait and the upload. Nothing: never.
     std::function<bool()> stopped;
+    // Shows a line about the upload (a connection made again), on the run's
+    // thread. Nothing: the lines are dropped.
+    std::function<void(const std::string& line)> notify;
     // How connections are made: through libcurl, unless a test puts a stream
     // of its own between.
     Connector connect = ConnectWithCurl;
