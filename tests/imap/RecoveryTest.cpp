@@ -59,7 +59,7 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
         if (Done() == 60) server.Kill();
     };
     const std::string error = Upload();
-    EXPECT_NE(error.find("tries to connect again failed"), std::string::npos) << error;
+    EXPECT_NE(error.find("tries in a row to connect again stored nothing"), std::string::npos) << error;
     EXPECT_NE(error.find("The journal \"" + journalPath + "\" records what was uploaded"), std::string::npos)
         << error;
     EXPECT_GE(Done(), 60);

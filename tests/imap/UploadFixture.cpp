@@ -42,10 +42,11 @@ imap::UploadOptions UploadFixture::QuickOptions() {
 std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     view.calls.clear();
     // ThreadSanitizer starts a thread of its own with the first thread made:
-    // made here, it is counted before as after.
+    // made here, it is counted before as after. A thread joined may stay
+    // listed a moment longer.
     std::thread([] {}).join();
     descriptorsBefore_ = OpenDescriptorCount();
-    threadsBefore_ = ThreadCount();
+    threadsBefore_ = SettledThreadCount();
     StoreComponents store;
     RunState state;
     FileSystem files;
@@ -62,6 +63,17 @@ std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     return "";
 }
 
+int SettledThreadCount() {
+    int count = ThreadCount();
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int now = ThreadCount();
+        if (now == count) break;
+        count = now;
+    }
+    return count;
+}
+
 int UploadFixture::Done() const {
     const auto reports = view.Only("ShowProgress ");
     if (reports.empty()) return -1;
@@ -71,7 +83,7 @@ int UploadFixture::Done() const {
 
 void UploadFixture::ExpectReleased() const {
     EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore_) << "a file or a connection is still open";
-    EXPECT_EQ(ThreadCount(), threadsBefore_) << "a thread is still running";
+    EXPECT_EQ(SettledThreadCount(), threadsBefore_) << "a thread is still running";
 }
 
 std::string AsAppended(const std::string& text) { return WithCrLfLineEnds(text); }

@@ -56,6 +56,9 @@ private:
     int threadsBefore_ = -1;
 };
 
+// The threads of this process once the count holds still.
+int SettledThreadCount();
+
 // `text` as an IMAP server returns it: CR LF line ends.
 std::string AsAppended(const std::string& text);
 

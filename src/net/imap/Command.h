@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,16 @@ public:
     // command lives.
     Command& Literal(std::string_view bytes, std::shared_ptr<const void> owner);
 
+    // The command's answers may hold `bytes` more than any other command's
+    // (the messages a FETCH brings back): the session's bounds on what the
+    // server sends grow by that much while the command waits.
+    Command& Expecting(std::size_t bytes) {
+        expected_ = bytes;
+        return *this;
+    }
+
     const std::vector<Piece>& Pieces() const noexcept { return pieces_; }
+    std::size_t Expected() const noexcept { return expected_; }
     // The command's bytes up to its first literal, as a log may show them,
     // for commands that carry no secret.
     std::string Head() const { return pieces_.empty() ? std::string() : pieces_.front().text; }
@@ -41,6 +51,7 @@ private:
     // What the literals' views point into, shared by the copies of the
     // command.
     std::vector<std::shared_ptr<const void>> owners_;
+    std::size_t expected_ = 0;
 };
 
 }  // namespace qb::imap

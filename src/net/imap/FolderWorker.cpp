@@ -2,13 +2,15 @@
 #include "imap/FolderWorker.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
+#include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
 #include "imap/AppendCommand.h"
 #include "imap/ConnectionLost.h"
-#include "imap/ImapValues.h"
+#include "imap/FetchedMessage.h"
 #include "imap/MessageFacts.h"
 #include "imap/Reconnect.h"
 
@@ -19,6 +21,10 @@ using std::chrono::milliseconds;
 
 // How long an abandoned upload waits for the messages in flight.
 constexpr milliseconds kAbandonWait{10000};
+// Candidates whose bytes are fetched at the same time, at the most, and
+// the bytes they may bring together (unless one alone is larger).
+constexpr std::size_t kMostLookups = 8;
+constexpr std::size_t kMostLookupBytes = std::size_t{16} << 20;
 
 // What a message's outcome tells of its attachments, for the run's account.
 void NoteAttachments(Delivery& delivery, const PreparedMessage& prepared) {
@@ -32,11 +38,25 @@ Delivery Stored(const PreparedMessage& prepared) {
     return delivery;
 }
 
+Delivery Refused(std::string why, const PreparedMessage& prepared) {
+    Delivery delivery;
+    delivery.outcome = Delivery::Outcome::Refused;
+    delivery.refusal = std::move(why);
+    NoteAttachments(delivery, prepared);
+    return delivery;
+}
+
 Delivery Failed(std::exception_ptr failure) {
     Delivery delivery;
     delivery.outcome = Delivery::Outcome::Failed;
     delivery.failure = std::move(failure);
     return delivery;
+}
+
+bool CodeIs(const Response& response, std::string_view code) {
+    const std::string upper = UpperAscii(response.code);
+    return upper.compare(0, code.size(), code) == 0 &&
+           (upper.size() == code.size() || upper[code.size()] == ' ');
 }
 
 }  // namespace
@@ -102,15 +122,11 @@ void FolderWorker::Main() noexcept {
         try {
             Work();
         } catch (const ConnectionLost& lost) {
-            // What was in flight may or may not have reached the server.
-            lostBecause_ = lost.message();
-            session_.reset();
-            for (Item& item : items_) {
-                if (item.step == Step::Sent) item.step = Step::InDoubt;
-            }
+            Lost(lost.message());
         } catch (...) {
             FailAll(std::current_exception());
         }
+        items_.remove_if([](const Item& item) { return item.done; });
     }
     if (session_) session_->Logout();
     session_.reset();
@@ -130,50 +146,41 @@ bool FolderWorker::TakeQueued(bool wait) {
         if (stopping_ && queue_.empty() && items_.empty()) return false;
         taken.swap(queue_);
     }
-    for (std::shared_ptr<UploadJob>& job : taken) Classify(std::move(job));
+    for (std::shared_ptr<UploadJob>& job : taken) Take(std::move(job));
     return true;
 }
 
-void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
+void FolderWorker::Take(std::shared_ptr<UploadJob> job) {
     OutgoingMessage& message = job->message;
-    MessageKey key{message.mailbox, message.number, HashOf(message.text.view())};
-    const UploadJournal::State state = context_.journal.StateOf(key);
-    Item item;
+    Item& item = items_.emplace_back();
+    item.key = {message.mailbox, message.number, HashOf(message.text.view())};
     item.job = std::move(job);
-    item.key = std::move(key);
+    if (!failure_) failure_ = context_.board.Ended();
     if (failure_) {
         Complete(item, Failed(failure_));
         return;
     }
-    // Prepared also when it is stored already, so that the run's account of
-    // attachments is the same whichever run uploaded it.
+    // Prepared also when it is on the server already, so that the run's
+    // account of attachments is the same whichever run uploaded it.
     try {
         item.bytes = std::make_shared<const Bytes>(std::move(message.text), context_.store, context_.files);
-        // With its attachments put in, a message may hold more than it did.
-        const Bytes& bytes = *item.bytes;
-        context_.board.Hold(*item.job,
-                            bytes.text.size() + (bytes.prepared.Content().data() == bytes.text.view().data()
-                                                     ? 0
-                                                     : bytes.prepared.Content().size()));
     } catch (...) {
         Complete(item, Failed(std::current_exception()));
         return;
     }
-    if (state == UploadJournal::State::Stored) {
-        Complete(item, Stored(item.bytes->prepared));
-        return;
-    }
+    // With its attachments put in, a message may hold more than it did.
+    const Bytes& bytes = *item.bytes;
+    const bool changed = bytes.prepared.Content().data() != bytes.text.view().data();
+    context_.board.Hold(*item.job, bytes.text.size() + (changed ? bytes.prepared.Content().size() : 0));
     MessageFacts facts = FactsOf(item.Content());
     item.internalDate = std::move(facts.internalDate);
-    item.messageId = std::move(facts.messageId);
-    item.fingerprint = {item.Content().size(), item.messageId ? HashOf(*item.messageId) : 0};
-    item.step = state == UploadJournal::State::Sending ? Step::InDoubt : Step::Ready;
-    items_.push_back(std::move(item));
+    item.fingerprint = FolderInventory::FingerprintOf(item.Content().size(), facts.messageId);
 }
 
 void FolderWorker::Work() {
+    if (const std::exception_ptr ended = context_.board.Ended()) std::rethrow_exception(ended);
     if (!session_) Connect();
-    if (!AnySent()) ResolveInDoubt();
+    Check();
     SendReady();
     Pump();
 }
@@ -181,174 +188,301 @@ void FolderWorker::Work() {
 void FolderWorker::Connect() {
     // A worker's first connection follows the one that asked for the
     // folders, which logged in: its failure is as good as a lost one.
-    const std::string because =
-        lostBecause_.empty() ? "No connection to " + context_.account.endpoint.host : lostBecause_;
-    session_ = OpenSession(context_.account, context_.options, because, context_.journal.Path(),
-                           [this](milliseconds delay) { return PauseUnlessStoppedOrAbandoned(delay); });
+    if (lostBecause_.empty()) {
+        try {
+            session_ =
+                OpenImapSession(context_.account, context_.options.connect, context_.options.responseTimeout);
+            session_->TakeUntagged([this](Response& response) { return TakeFetched(response); });
+            return;
+        } catch (const ConnectionLost& lost) {
+            lostBecause_ = lost.message();
+        }
+    }
+    const Reconnecting how{
+        context_.retries, [this](milliseconds delay) { return PauseUnlessStoppedOrAbandoned(delay); },
+        [this](const std::string& line) { context_.board.Notice(line); }, context_.journal.Path()};
+    session_ = OpenSession(context_.account, context_.options, lostBecause_, how);
+    session_->TakeUntagged([this](Response& response) { return TakeFetched(response); });
     lostBecause_.clear();
+}
+
+// The bytes of a candidate being looked at, whichever command's completion
+// they come before.
+bool FolderWorker::TakeFetched(Response& response) {
+    if (response.text != "FETCH" || response.data.find("BODY[]") == std::string::npos) return false;
+    FetchedMessage message = ParseFetched(response);
+    if (!message.uid || !message.body || lookingAt_.count(*message.uid) == 0) return false;
+    fetched_[*message.uid] = std::move(*message.body);
+    return true;
+}
+
+void FolderWorker::Examine(const std::string& folder) {
+    // No candidate is fetched until the server has the folder selected.
     examined_.clear();
+    const Completion examined = session_->Run(Command("EXAMINE ").String(folder));
+    if (examined.Ok()) examined_ = folder;
 }
 
-bool FolderWorker::AnySent() const {
-    return std::any_of(items_.begin(), items_.end(),
-                       [](const Item& item) { return item.step == Step::Sent; });
+void FolderWorker::Lost(const std::string& why) {
+    // The session's commands go with it, their completion calls unmade.
+    lostBecause_ = why;
+    session_.reset();
+    examined_.clear();
+    lookingAt_.clear();
+    fetched_.clear();
+    for (Item& item : items_) {
+        if (item.done) continue;
+        if (item.step == Step::Sent) {
+            // It may or may not be on the server: the folder is read again
+            // before it is looked for, and then it goes by itself, so that a
+            // server that breaks every large APPEND still takes the others.
+            folders_[item.Folder()].MakeStale();
+            item.alone = true;
+            item.step = Step::Unchecked;
+        } else if (item.step == Step::Lookup) {
+            if (item.candidate) folders_[item.Folder()].Release(*item.candidate);
+            item.candidate.reset();
+            item.step = Step::Unchecked;
+        }
+    }
 }
 
-// A message that may be on the server already is there when the folder
-// holds more messages like it (size and Message-ID) than the journal
-// records as stored: counting, not matching, keeps two different messages
-// with one Message-ID apart, and copies of one message too.
-void FolderWorker::ResolveInDoubt() {
+// Reads the folders that the unchecked messages go into (once the server had
+// time to store what a lost connection sent), then checks each message
+// against its folder.
+void FolderWorker::Check() {
+    std::set<std::string> toRead;
     std::int64_t lastSent = 0;
     for (const Item& item : items_) {
-        if (item.step == Step::InDoubt) lastSent = std::max(lastSent, context_.journal.SentAt(item.key));
+        if (item.done || item.step != Step::Unchecked || folders_[item.Folder()].Current()) continue;
+        toRead.insert(item.Folder());
+        const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+        if (record.state == UploadJournal::State::Sending) lastSent = std::max(lastSent, record.sentAt);
     }
-    const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
-                         context_.options.inDoubtSettle;
-    const auto now = std::chrono::system_clock::now();
-    if (lastSent > 0 && now < settled &&
-        !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
-        throw Error("The upload was stopped");
+    if (!toRead.empty() && lastSent > 0) {
+        const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
+                             context_.options.inDoubtSettle;
+        const auto now = std::chrono::system_clock::now();
+        if (now < settled &&
+            !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
+            throw Error("The upload was stopped");
+        }
     }
-    for (auto at = items_.begin(); at != items_.end();) {
-        Item& item = *at;
-        if (item.step != Step::InDoubt) {
-            ++at;
+    for (const std::string& folder : toRead) {
+        examined_.clear();
+        folders_[folder].Read(*session_, folder);
+        examined_ = folder;
+    }
+    for (Item& item : items_) {
+        if (!item.done && item.step == Step::Unchecked) Classify(item, folders_[item.Folder()]);
+    }
+    // Candidates are fetched from one folder at a time, the first in order
+    // that has messages to look for.
+    for (Item& item : items_) {
+        if (item.done || item.step != Step::Lookup || item.candidate) continue;
+        if (item.Folder() != examined_) {
+            if (!lookingAt_.empty()) break;
+            Examine(item.Folder());
+        }
+        // A folder gone since it was read has nothing to look at.
+        if (item.Folder() != examined_) {
+            item.step = Step::Ready;
             continue;
         }
-        if (examined_ != item.job->folder) {
-            const Completion examined = session_->Run(Command("EXAMINE ").String(item.job->folder));
-            if (!examined.Ok()) {
-                // No such folder (yet): nothing of it is there.
-                item.step = Step::Ready;
-                ++at;
-                continue;
-            }
-            examined_ = item.job->folder;
-        }
-        const Completion search = session_->Run(SearchCommand(item.fingerprint.size, item.messageId));
-        if (!search.Ok()) {
-            throw Error(
-                "The server " + context_.account.endpoint.host +
-                " refused to search for a message that may have been uploaded: " + ServerText(search.tagged));
-        }
-        int found = 0;
-        for (const Response& response : search.untagged) {
-            if (response.text == "SEARCH") found += static_cast<int>(ParseValues(response.data).size());
-        }
-        if (found > context_.journal.StoredCount(item.key.mailbox, item.fingerprint)) {
-            context_.journal.RecordStored(item.key, item.fingerprint, 0, 0);
-            Complete(item, Stored(item.bytes->prepared));
-            at = items_.erase(at);
-        } else {
-            item.step = Step::Ready;
-            ++at;
+        LookAtNextCandidate(item);
+    }
+}
+
+// A copy on the server is the message's only when nothing else claimed it:
+// by the UID the journal recorded; by size and Message-ID, when the journal
+// has it stored (a server without UIDPLUS); else only when its bytes are the
+// message's, which tells copies apart that share size and Message-ID.
+void FolderWorker::Classify(Item& item, FolderInventory& folder) {
+    const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+    const bool stored = record.state == UploadJournal::State::Stored;
+    if (stored && record.uid != 0 && folder.ClaimUid(record.uidValidity, record.uid, item.fingerprint.size)) {
+        Found(item, record.uid);
+        return;
+    }
+    if (stored && (record.uid == 0 || record.uidValidity != folder.UidValidity())) {
+        if (const std::optional<std::uint32_t> uid = folder.ClaimByFingerprint(item.fingerprint)) {
+            Found(item, *uid);
+            return;
         }
     }
-    // The folders examined stay as they are; appending needs none selected.
+    item.looked.clear();
+    item.step = folder.Candidates(item.fingerprint).empty() ? Step::Ready : Step::Lookup;
+}
+
+void FolderWorker::LookAtNextCandidate(Item& item) {
+    FolderInventory& folder = folders_[item.Folder()];
+    std::vector<std::uint32_t> candidates = folder.Candidates(item.fingerprint);
+    std::erase_if(candidates, [&](std::uint32_t uid) {
+        return std::find(item.looked.begin(), item.looked.end(), uid) != item.looked.end();
+    });
+    // Winding up, no new command is started.
+    if (candidates.empty() || winding_) {
+        item.step = Step::Ready;
+        return;
+    }
+    const std::size_t size = item.fingerprint.size;
+    const std::size_t lookups = lookingAt_.size();
+    if (item.Folder() != examined_ || lookups >= kMostLookups ||
+        (lookups > 0 && lookups * size > kMostLookupBytes))
+        return;  // later, from Check
+    const std::uint32_t uid = candidates.front();
+    folder.Reserve(uid);
+    item.candidate = uid;
+    lookingAt_.insert(uid);
+    session_->Start(Command("UID FETCH " + std::to_string(uid) + " (BODY.PEEK[])").Expecting(size + 4096),
+                    [this, &item, uid](Completion fetched) { Compared(item, uid, fetched); });
+}
+
+void FolderWorker::Compared(Item& item, std::uint32_t uid, const Completion& fetched) {
+    lookingAt_.erase(uid);
+    auto bytes = fetched_.extract(uid);
+    item.candidate.reset();
+    FolderInventory& folder = folders_[item.Folder()];
+    if (item.done) {
+        folder.Release(uid);
+        return;
+    }
+    const bool same = fetched.Ok() && !bytes.empty() && bytes.mapped() == item.Content();
+    if (same) {
+        folder.Claim(uid);
+        Found(item, uid);
+        return;
+    }
+    folder.Release(uid);
+    item.looked.push_back(uid);
+    LookAtNextCandidate(item);
+}
+
+void FolderWorker::Found(Item& item, std::uint32_t uid) {
+    const FolderInventory& folder = folders_[item.Folder()];
+    const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+    if (record.state != UploadJournal::State::Stored || record.uid != uid ||
+        record.uidValidity != folder.UidValidity()) {
+        context_.journal.RecordStored(item.key, item.fingerprint, folder.UidValidity(), uid);
+    }
+    context_.board.CountFound();
+    context_.retries.Progressed();
+    Complete(item, Stored(item.bytes->prepared));
+}
+
+std::optional<std::uint64_t> FolderWorker::LimitFor(const std::string& folder) const {
+    std::optional<std::uint64_t> limit = session_->AppendLimit();
+    if (const auto at = folders_.find(folder); at != folders_.end() && at->second.AppendLimit()) {
+        limit = std::min(limit.value_or(*at->second.AppendLimit()), *at->second.AppendLimit());
+    }
+    return limit;
 }
 
 // With MULTIAPPEND one command at a time: a batch that the server refuses
 // is sent again message by message, and a batch sent after it would be
 // stored before them, out of order. Single APPENDs are pipelined: a refused
-// one leaves the order of the others as it was.
+// one leaves the order of the others as it was. The journal records every
+// message of the commands started here at once, on the disk before any of
+// their bytes go out.
 void FolderWorker::SendReady() {
     const bool batches =
         context_.options.multiAppend && session_->Has("MULTIAPPEND") && session_->Has("LITERAL+");
     if (batches && AnySent()) return;
-    for (auto at = items_.begin(); at != items_.end();) {
-        if (at->step == Step::InDoubt) return;  // looked up first, once nothing is in flight
-        if (at->step != Step::Ready) {
-            ++at;
-            continue;
-        }
+    std::vector<std::shared_ptr<Batch>> started;
+    for (auto at = items_.begin(); at != items_.end(); ++at) {
+        if (at->done || at->step == Step::Sent) continue;
+        if (at->step != Step::Ready) break;  // looked for first, in order
+        const std::optional<std::uint64_t> limit = LimitFor(at->Folder());
+        const auto tooLarge = [&](const Item& item) { return limit && item.Content().size() > *limit; };
         // What the server says it will not take is not sent at all.
-        if (const std::optional<std::uint64_t> limit = session_->AppendLimit();
-            limit && at->Content().size() > *limit) {
-            Delivery refused;
-            refused.outcome = Delivery::Outcome::Refused;
-            refused.refusal =
-                "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
-            NoteAttachments(refused, at->bytes->prepared);
-            Complete(*at, std::move(refused));
-            at = items_.erase(at);
+        if (tooLarge(*at)) {
+            Complete(*at, Refused("The message is larger than the server takes (" + std::to_string(*limit) +
+                                      " bytes)",
+                                  at->bytes->prepared));
             continue;
         }
         // The batch: this message and the ready ones after it in the folder.
-        auto end = std::next(at);
+        auto batch = std::make_shared<Batch>(Batch{&*at});
         std::size_t bytes = at->Content().size();
         if (batches && !at->alone) {
-            while (end != items_.end() && end->step == Step::Ready && !end->alone &&
-                   end->job->folder == at->job->folder &&
-                   static_cast<std::size_t>(end - at) < context_.options.batchMessages &&
-                   bytes + end->Content().size() <= context_.options.batchBytes) {
-                bytes += end->Content().size();
-                ++end;
+            for (auto next = std::next(at);
+                 next != items_.end() && !next->done && next->step == Step::Ready && !next->alone &&
+                 next->Folder() == at->Folder() && !tooLarge(*next) &&
+                 batch->size() < context_.options.batchMessages &&
+                 bytes + next->Content().size() <= context_.options.batchBytes;
+                 ++next) {
+                bytes += next->Content().size();
+                batch->push_back(&*next);
             }
         }
-        std::vector<std::pair<MessageKey, Fingerprint>> records;
+        for (Item* item : *batch) item->step = Step::Sent;
+        at = std::prev(std::next(at, static_cast<std::ptrdiff_t>(batch->size())));
+        started.push_back(std::move(batch));
+        if (batches) break;
+    }
+    if (started.empty()) return;
+    std::vector<std::pair<MessageKey, Fingerprint>> records;
+    for (const auto& batch : started) {
+        for (const Item* item : *batch) records.emplace_back(item->key, item->fingerprint);
+    }
+    context_.journal.RecordSending(records);
+    for (const std::shared_ptr<Batch>& batch : started) {
         std::vector<AppendedMessage> messages;
-        for (auto item = at; item != end; ++item) {
-            records.emplace_back(item->key, item->fingerprint);
+        for (const Item* item : *batch)
             messages.push_back({item->Content(), item->bytes, item->internalDate});
-        }
-        context_.journal.RecordSending(records);
-        const std::string tag = session_->Start(AppendCommand(at->job->folder, messages));
-        for (auto item = at; item != end; ++item) {
-            item->step = Step::Sent;
-            item->tag = tag;
-        }
-        if (batches) return;
-        at = end;
+        session_->Start(AppendCommand(batch->front()->Folder(), messages),
+                        [this, batch](Completion completion) { Appended(batch, completion); });
     }
 }
 
-void FolderWorker::Pump() {
-    if (!AnySent()) return;
-    for (const Completion& completion : session_->Progress(milliseconds(50))) {
-        Finished(completion.tagged.tag, completion);
-    }
-}
-
-void FolderWorker::Finished(std::string_view tag, const Completion& completion) {
-    const auto first =
-        std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.tag == tag; });
-    if (first == items_.end()) return;  // an EXAMINE or SEARCH
-    auto end = first;
-    while (end != items_.end() && end->tag == tag) ++end;
-    const auto count = static_cast<std::size_t>(end - first);
-
+void FolderWorker::Appended(const std::shared_ptr<Batch>& batch, const Completion& completion) {
     if (completion.Ok()) {
-        const std::optional<AppendUids> uids = ParseAppendUid(completion.tagged.code, count);
-        std::size_t k = 0;
-        for (auto item = first; item != end; ++item, ++k) {
-            context_.journal.RecordStored(item->key, item->fingerprint, uids ? uids->uidValidity : 0,
-                                          uids ? uids->uids[k] : 0);
-            Complete(*item, Stored(item->bytes->prepared));
+        // UIDs only from a server that promises them.
+        const std::optional<AppendUids> uids =
+            session_->Has("UIDPLUS") ? ParseAppendUid(completion.tagged.code, batch->size()) : std::nullopt;
+        for (std::size_t k = 0; k < batch->size(); ++k) {
+            Item& item = *(*batch)[k];
+            const std::uint32_t uidValidity = uids ? uids->uidValidity : 0;
+            const std::uint32_t uid = uids ? uids->uids[k] : 0;
+            context_.journal.RecordStored(item.key, item.fingerprint, uidValidity, uid);
+            folders_[item.Folder()].Appended(uidValidity, uid, item.fingerprint);
+            context_.board.CountAppended();
+            Complete(item, Stored(item.bytes->prepared));
         }
-        items_.erase(first, end);
+        context_.retries.Progressed();
         return;
     }
-    if (count > 1) {
+    if (CodeIs(completion.tagged, "OVERQUOTA")) {
+        const std::exception_ptr full = std::make_exception_ptr(Error(
+            "The account " + context_.account.Name() + " is full: the server refused a message with \"" +
+            ServerText(completion.tagged) + "\". " + std::to_string(context_.journal.StoredTotal()) +
+            " messages of this store are on the server; make room in the account (or ask for more), "
+            "then run the same command again to upload the rest"));
+        context_.board.EndUpload(full);
+        std::rethrow_exception(full);
+    }
+    if (batch->size() > 1) {
         // A refused MULTIAPPEND stores none of its messages: each goes again
         // alone, so that only the one the server refuses is refused.
-        for (auto item = first; item != end; ++item) {
+        for (Item* item : *batch) {
             item->step = Step::Ready;
             item->alone = true;
-            item->tag.clear();
         }
         return;
     }
     // The session sends what is left of its bytes, which it keeps meanwhile.
-    Delivery refused;
-    refused.outcome = Delivery::Outcome::Refused;
-    refused.refusal = "The server refused the message: " + ServerText(completion.tagged);
-    NoteAttachments(refused, first->bytes->prepared);
-    Complete(*first, std::move(refused));
-    items_.erase(first);
+    Item& item = *batch->front();
+    Complete(item, Refused("The server refused the message: " + ServerText(completion.tagged),
+                           item.bytes->prepared));
+}
+
+void FolderWorker::Pump() {
+    if (AnyOutstanding()) session_->Progress(milliseconds(50));
 }
 
 void FolderWorker::Complete(Item& item, Delivery delivery) {
+    if (item.done) return;
+    item.done = true;
     context_.board.Complete(*item.job, std::move(delivery));
     const std::lock_guard lock(mutex_);
     --load_;
@@ -356,25 +490,41 @@ void FolderWorker::Complete(Item& item, Delivery delivery) {
 
 void FolderWorker::FailAll(const std::exception_ptr& failure) {
     failure_ = failure;
-    // First, while the messages' bytes still live: what is on its way goes.
+    winding_ = true;
+    // First: what is on its way goes, and what the server confirms
+    // meanwhile counts.
     if (session_) session_->Logout();
     session_.reset();
-    for (Item& item : items_) Complete(item, Failed(failure));
+    for (Item& item : items_) {
+        if (!item.done) Complete(item, Failed(failure));
+    }
     items_.clear();
 }
 
 void FolderWorker::Abandoned() {
-    // What was sent may still be confirmed; what was not is dropped.
-    std::erase_if(items_, [](const Item& item) { return item.step != Step::Sent; });
-    if (session_ && !items_.empty()) {
+    // What was sent may still be confirmed; what was not is dropped, once
+    // no command refers to it any more.
+    winding_ = true;
+    if (session_ && AnySent()) {
+        for (Item& item : items_) {
+            if (item.step != Step::Sent) item.done = true;
+        }
         session_->SetResponseTimeout(kAbandonWait);
         try {
-            while (AnySent()) Pump();
+            while (AnySent()) session_->Progress(milliseconds(200));
         } catch (const Error&) {
             // Left in doubt: the journal has them as sending.
         }
     }
+    session_.reset();
     items_.clear();
 }
+
+bool FolderWorker::AnySent() const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return !item.done && item.step == Step::Sent; });
+}
+
+bool FolderWorker::AnyOutstanding() const { return !lookingAt_.empty() || AnySent(); }
 
 }  // namespace qb::imap

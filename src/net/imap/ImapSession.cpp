@@ -30,8 +30,12 @@ std::set<std::string> CapabilityWords(std::string_view list) {
 
 }  // namespace
 
-ImapSession::ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account)
-    : stream_(std::move(stream)), host_(account.endpoint.host), lastProgress_(Clock::now()) {
+ImapSession::ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account,
+                         milliseconds responseTimeout)
+    : stream_(std::move(stream)),
+      host_(account.endpoint.host),
+      responseTimeout_(responseTimeout),
+      lastProgress_(Clock::now()) {
     // curl has read the greeting and asked CAPABILITY once; asked again,
     // the answer comes to us.
     AskCapabilities();
@@ -43,8 +47,9 @@ ImapSession::ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& 
 
 ImapSession::~ImapSession() = default;
 
-std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector) {
-    return std::make_unique<ImapSession>(connector(account.endpoint), account);
+std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector,
+                                             milliseconds responseTimeout) {
+    return std::make_unique<ImapSession>(connector(account.endpoint), account, responseTimeout);
 }
 
 ByteStream& ImapSession::Stream() {
@@ -79,11 +84,11 @@ void ImapSession::LogIn(const ImapAccount& account) {
         Command command("AUTHENTICATE XOAUTH2");
         if (Has("SASL-IR")) {
             command.Text(" " + response);
-            done = Run(std::move(command));
+            done = Run(std::move(command), std::nullopt, true);
         } else {
             // The response goes after the server's "+"; see Handle for the
             // challenge that a refusal brings.
-            done = Run(std::move(command), response + "\r\n");
+            done = Run(std::move(command), response + "\r\n", true);
         }
     } else {
         if (Has("LOGINDISABLED"))
@@ -118,76 +123,100 @@ std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Comman
     return parts;
 }
 
-std::string ImapSession::Start(Command command) { return Start(std::move(command), std::nullopt); }
+std::string ImapSession::Start(Command command, Done done) {
+    return Start(std::move(command), std::move(done), std::nullopt, false);
+}
 
-std::string ImapSession::Start(Command command, std::optional<std::string> answer) {
+std::string ImapSession::Start(Command command, Done done, std::optional<std::string> answer, bool sasl) {
+    // The clock of an idle connection starts with its next command.
+    if (Idle()) lastProgress_ = Clock::now();
     std::string tag = "Q" + std::to_string(nextTag_++);
     std::vector<Part> parts = Render(tag, command);
+    const std::size_t expected = command.Expected();
     Outgoing outgoing{tag, std::move(command), std::move(parts)};
     if (answer) outgoing.parts.push_back({std::move(*answer), {}, false, true});
     sending_.push_back(std::move(outgoing));
-    outstanding_.push_back(tag);
+    outstanding_.push_back({tag, std::move(done), expected, sasl});
+    Expect(expected, true);
     SendReady();
     return tag;
 }
 
+void ImapSession::Expect(std::size_t bytes, bool more) {
+    expectedBytes_ = more ? expectedBytes_ + bytes : expectedBytes_ - bytes;
+    reader_.SetLimit(ResponseReader::kDefaultLimit + expectedBytes_);
+}
+
 void ImapSession::SendReady() {
-    try {
-        while (!sending_.empty()) {
-            Outgoing& out = sending_.front();
-            if (out.part == out.parts.size()) {
-                sending_.pop_front();
-                continue;
-            }
-            const Part& part = out.parts[out.part];
-            if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
-            const std::string_view bytes = part.Bytes().substr(out.offset);
-            const std::size_t sent = bytes.empty() ? 0 : Stream().SendSome(bytes);
-            if (sent == 0 && !bytes.empty()) return;
-            lastProgress_ = Clock::now();
-            out.offset += sent;
-            if (out.offset == part.Bytes().size()) {
-                if (part.afterContinuation) continuationGranted_ = false;
-                ++out.part;
-                out.offset = 0;
-            }
+    while (!sending_.empty()) {
+        Outgoing& out = sending_.front();
+        if (out.part == out.parts.size()) {
+            sending_.pop_front();
+            continue;
         }
-    } catch (const Error& error) {
-        Lose(error.message());
+        const Part& part = out.parts[out.part];
+        if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
+        const std::string_view bytes = part.Bytes().substr(out.offset);
+        std::size_t sent = 0;
+        if (!bytes.empty()) {
+            try {
+                sent = Stream().SendSome(bytes);
+            } catch (const ConnectionLost& lost) {
+                Lose(lost.message());
+            }
+            if (sent == 0) return;
+            // The server takes what it is sent: a large message on a slow
+            // line is progress.
+            lastProgress_ = Clock::now();
+        }
+        out.offset += sent;
+        if (out.offset == part.Bytes().size()) {
+            if (part.afterContinuation) continuationGranted_ = false;
+            ++out.part;
+            out.offset = 0;
+        }
     }
 }
 
 void ImapSession::ReceiveReady() {
     char buffer[64 * 1024];
-    for (;;) {
+    for (std::size_t taken = 0; taken < kMostBytesPerTurn;) {
         std::size_t received = 0;
         try {
             received = Stream().ReceiveSome(buffer, sizeof buffer);
-        } catch (const Error& error) {
-            Lose(error.message());
+        } catch (const ConnectionLost& lost) {
+            Lose(lost.message());
         }
         if (received == 0) break;
-        lastProgress_ = Clock::now();
+        taken += received;
         reader_.Feed(std::string_view(buffer, received));
-        while (std::optional<Response> response = reader_.Next()) Handle(std::move(*response));
+        try {
+            while (std::optional<Response> response = reader_.Next()) Handle(std::move(*response));
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (const Error& error) {
+            // A server that sends what IMAP does not allow cannot be trusted
+            // with the rest of this connection.
+            Lose(error.message());
+        }
     }
 }
 
 void ImapSession::Handle(Response response) {
     switch (response.kind) {
         case Response::Kind::Continuation:
-            if (!sending_.empty() && sending_.front().part < sending_.front().parts.size() &&
-                sending_.front().parts[sending_.front().part].afterContinuation) {
-                continuationGranted_ = true;
-            } else {
-                // A challenge nobody waits for (a refused XOAUTH2 token sends its
-                // reason as one): an empty answer lets the command end.
-                SendNow("\r\n");
-            }
+            Continue();
             return;
         case Response::Kind::Untagged:
             if (response.status == "BYE")
                 Lose("The server " + host_ + " ended the connection: " + ServerText(response));
+            if (takeUntagged_ && takeUntagged_(response)) return;
+            untaggedBytes_ += sizeof(Response) + response.raw.size() + response.data.size();
+            if (untaggedBytes_ > kMostUntaggedBytes + expectedBytes_) {
+                Lose("The server " + host_ + " sent more than " +
+                     std::to_string((kMostUntaggedBytes + expectedBytes_) >> 20) +
+                     " MiB of responses without completing a command");
+            }
             untagged_.push_back(std::move(response));
             return;
         case Response::Kind::Tagged:
@@ -196,11 +225,37 @@ void ImapSession::Handle(Response response) {
     }
 }
 
-void ImapSession::Deliver(Response tagged) {
-    const auto at = std::find(outstanding_.begin(), outstanding_.end(), tagged.tag);
-    if (at == outstanding_.end()) {
-        throw Error("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
+// A "+" is taken only where the session waits for one: before a literal
+// that the server must ask for, and in an AUTHENTICATE, whose refusal may
+// come as a challenge. Anywhere else it would have the session write inside
+// a literal on its way, or answer what nobody asked.
+void ImapSession::Continue() {
+    if (!sending_.empty() && !continuationGranted_) {
+        const Outgoing& front = sending_.front();
+        if (front.part < front.parts.size() && front.parts[front.part].afterContinuation &&
+            front.offset == 0) {
+            continuationGranted_ = true;
+            return;
+        }
     }
+    if (sending_.empty() && outstanding_.size() == 1 && outstanding_.front().sasl) {
+        // An empty answer lets the command end with its refusal.
+        Outgoing answer{outstanding_.front().tag, Command(""), {}};
+        answer.parts.push_back({"\r\n", {}, false, false});
+        sending_.push_back(std::move(answer));
+        return;
+    }
+    Lose("The server " + host_ + " sent a continuation (\"+\") that nothing asked for");
+}
+
+void ImapSession::Deliver(Response tagged) {
+    const auto at = std::find_if(outstanding_.begin(), outstanding_.end(),
+                                 [&](const Waiting& waiting) { return waiting.tag == tagged.tag; });
+    if (at == outstanding_.end()) {
+        Lose("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
+    }
+    Done done = std::move(at->done);
+    Expect(at->expected, false);
     outstanding_.erase(at);
     // A command refused while it waits for the server's "+" is over: what is
     // left of it is not sent. One that is on its way is sent whole, even when
@@ -215,48 +270,48 @@ void ImapSession::Deliver(Response tagged) {
             continuationGranted_ = false;
         }
     }
-    completed_.push_back({std::move(tagged), std::move(untagged_)});
+    lastProgress_ = Clock::now();
+    completed_.push_back({Completion{std::move(tagged), std::move(untagged_)}, std::move(done)});
     untagged_.clear();
+    untaggedBytes_ = 0;
 }
 
-std::vector<Completion> ImapSession::Progress(milliseconds wait) {
+std::size_t ImapSession::Progress(milliseconds wait) {
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
         SendReady();
         ReceiveReady();
-        if (!completed_.empty()) break;
-        if (Idle()) break;
+        if (!completed_.empty() || Idle()) break;
         const Clock::time_point now = Clock::now();
         if (now - lastProgress_ > responseTimeout_) {
-            Lose("The server " + host_ + " did not answer for " +
+            Lose("The server " + host_ + " completed no command for " +
                  std::to_string(responseTimeout_.count() / 1000) + " s");
         }
         if (now >= deadline) break;
-        const bool wantToSend = !sending_.empty();
         const milliseconds left = std::chrono::duration_cast<milliseconds>(
             std::min(deadline, lastProgress_ + responseTimeout_) - now);
-        Stream().Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
+        Stream().Wait(!sending_.empty(), std::clamp(left, milliseconds(1), milliseconds(1000)));
     }
-    std::vector<Completion> done(std::make_move_iterator(completed_.begin()),
-                                 std::make_move_iterator(completed_.end()));
-    completed_.clear();
-    return done;
+    // The calls come last, so that a call may start commands of its own.
+    std::size_t calls = 0;
+    while (!completed_.empty()) {
+        auto [completion, done] = std::move(completed_.front());
+        completed_.pop_front();
+        ++calls;
+        if (done) done(std::move(completion));
+    }
+    return calls;
 }
 
-Completion ImapSession::Run(Command command, std::optional<std::string> answer) {
-    const std::string tag = Start(std::move(command), std::move(answer));
-    for (;;) {
-        for (auto at = completed_.begin(); at != completed_.end(); ++at) {
-            if (at->tagged.tag == tag) {
-                Completion done = std::move(*at);
-                completed_.erase(at);
-                return done;
-            }
-        }
-        // Progress hands back what it completed; keep the others for later.
-        std::vector<Completion> more = Progress(responseTimeout_);
-        for (Completion& done : more) completed_.push_back(std::move(done));
-    }
+Completion ImapSession::Run(Command command) { return Run(std::move(command), std::nullopt, false); }
+
+Completion ImapSession::Run(Command command, std::optional<std::string> answer, bool sasl) {
+    std::optional<Completion> result;
+    Start(
+        std::move(command), [&result](Completion completion) { result = std::move(completion); },
+        std::move(answer), sasl);
+    while (!result) Progress(responseTimeout_);
+    return std::move(*result);
 }
 
 std::optional<std::uint64_t> ImapSession::AppendLimit() const {
@@ -288,20 +343,6 @@ std::optional<char> ImapSession::Delimiter() {
     throw Error("The server " + host_ + " did not tell its hierarchy delimiter");
 }
 
-void ImapSession::SendNow(std::string_view bytes) {
-    while (!bytes.empty()) {
-        std::size_t sent = 0;
-        try {
-            sent = Stream().SendSome(bytes);
-        } catch (const Error& error) {
-            Lose(error.message());
-        }
-        bytes.remove_prefix(sent);
-        if (sent == 0 && !Stream().Wait(true, responseTimeout_))
-            Lose("The server " + host_ + " takes nothing more");
-    }
-}
-
 void ImapSession::Lose(const std::string& message) {
     stream_.reset();
     throw ConnectionLost(message);
@@ -312,7 +353,7 @@ void ImapSession::Logout() noexcept {
         try {
             // Waits briefly: the connection closes with the session anyway.
             responseTimeout_ = std::min(responseTimeout_, milliseconds(5000));
-            const std::string tag = Start(Command("LOGOUT"));
+            Start(Command("LOGOUT"), nullptr);
             const Clock::time_point deadline = Clock::now() + responseTimeout_;
             while (!Idle() && Clock::now() < deadline) Progress(milliseconds(200));
         } catch (const Error&) {

@@ -14,9 +14,12 @@ namespace {
 constexpr std::chrono::milliseconds kStopPoll{50};
 
 std::unique_ptr<ImapSession> Open(const ImapAccount& account, const UploadOptions& options) {
-    std::unique_ptr<ImapSession> session = OpenImapSession(account, options.connect);
-    session->SetResponseTimeout(options.responseTimeout);
-    return session;
+    return OpenImapSession(account, options.connect, options.responseTimeout);
+}
+
+std::string Seconds(std::chrono::milliseconds delay) {
+    const auto tenths = (delay.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") + " s";
 }
 
 }  // namespace
@@ -33,29 +36,36 @@ bool PauseUnlessStopped(const UploadOptions& options, std::chrono::milliseconds 
 }
 
 std::unique_ptr<ImapSession> OpenSession(const ImapAccount& account, const UploadOptions& options,
-                                         const std::string& lostBecause, const std::string& journalPath,
-                                         const Pause& pause) {
-    std::string failure;
-    try {
-        return Open(account, options);
-    } catch (const ConnectionLost& lost) {
-        if (lostBecause.empty()) throw;
-        failure = lost.message();
-    }
+                                         const std::string& lostBecause, const Reconnecting& how) {
+    if (lostBecause.empty()) return Open(account, options);
+    std::string failure = lostBecause;
     // A server that comes back refusing the login or with another
     // certificate is not the same as one that cannot be reached: that Error
     // ends the upload at once.
-    for (const std::chrono::milliseconds delay : options.reconnectDelays) {
-        if (!pause(delay)) throw Error("The upload was stopped");
+    for (;;) {
+        const int attempt = how.budget.Take();
+        if (attempt == 0) {
+            throw Error(lostBecause + "; " + std::to_string(how.budget.Tries()) +
+                        " tries in a row to connect again stored nothing" +
+                        (failure != lostBecause ? " (the last: " + failure + ")" : std::string()) +
+                        ". The journal \"" + how.journalPath +
+                        "\" records what was uploaded: run the same command again to upload the rest");
+        }
+        const auto& delays = options.reconnectDelays;
+        const std::chrono::milliseconds delay =
+            delays.empty() ? std::chrono::milliseconds(0)
+                           : delays[std::min(static_cast<std::size_t>(attempt - 1), delays.size() - 1)];
+        if (how.notice) {
+            how.notice(failure + "; connecting again in " + Seconds(delay) + " (try " +
+                       std::to_string(attempt) + " of " + std::to_string(how.budget.Tries()) + ")");
+        }
+        if (!how.pause(delay)) throw Error("The upload was stopped");
         try {
             return Open(account, options);
         } catch (const ConnectionLost& lost) {
             failure = lost.message();
         }
     }
-    throw Error(lostBecause + "; " + std::to_string(options.reconnectDelays.size()) +
-                " tries to connect again failed (" + failure + "). The journal \"" + journalPath +
-                "\" records what was uploaded: run the same command again to upload the rest");
 }
 
 }  // namespace qb::imap

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,23 @@ public:
     void Hold(UploadJob& job, std::size_t bytes) { window_.Hold(job, bytes); }
     void Notice(std::string line) { Changed(std::move(line)); }
 
+    // A message found on the server already, or appended by this upload.
+    void CountFound() noexcept { ++found_; }
+    void CountAppended() noexcept { ++appended_; }
+    std::size_t Found() const noexcept { return found_; }
+    std::size_t Appended() const noexcept { return appended_; }
+
+    // The error that ends the whole upload, not one connection's messages
+    // (a full account): every connection fails what it has with it.
+    void EndUpload(std::exception_ptr error) {
+        const std::lock_guard lock(mutex_);
+        if (!ended_) ended_ = std::move(error);
+    }
+    std::exception_ptr Ended() const {
+        const std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
     // The head's outcome as OutcomeWindow::TakeCompleted gives it; the lines
     // posted meanwhile are passed on while it waits.
     std::optional<Delivery> TakeCompleted(bool wait) {
@@ -85,10 +104,14 @@ private:
     OutcomeWindow<UploadJob> window_;
     const std::function<void(const std::string&)> notify_;
 
-    std::mutex mutex_;
+    std::atomic<std::size_t> found_{0};
+    std::atomic<std::size_t> appended_{0};
+
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> notices_;
     bool changes_ = false;
+    std::exception_ptr ended_;
 };
 
 }  // namespace qb::imap
