@@ -77,6 +77,11 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                    "upload: trust the CA of this PEM file besides the system's (a self-hosted server)");
     app.add_option("--connections", options.upload.connections, "upload: parallel connections (default 4)")
         ->check(CLI::Range(1, 16));
+    app.add_option("--imap-timeout", options.upload.timeoutSeconds,
+                   "upload: seconds a connection may go without a command completed before it is made again "
+                   "(default 60)")
+        ->check(CLI::Range(1, 3600))
+        ->option_text("S");
     app.add_option("--journal", options.upload.journal,
                    "upload: the record of what was uploaded (default: one file per store, account and prefix "
                    "in the user's state folder, $XDG_STATE_HOME/quillbridge/)");

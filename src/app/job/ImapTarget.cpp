@@ -9,14 +9,17 @@
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "common/PercentEncoding.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
+#include "find/StoreMeasure.h"
 #include "imap/ImapDestination.h"
 #include "imap/UploadJournal.h"
 #include "run/ConvertStore.h"
+#include "run/RunView.h"
 
 namespace qb {
 namespace {
@@ -236,12 +239,31 @@ void UploadToImap(const StoreLayout& store, const std::string& url, const Upload
     upload.connections = settings.connections;
     upload.prefix = parsed.prefix;
     upload.stopped = settings.stopped;
+    upload.responseTimeout = std::chrono::seconds(settings.timeoutSeconds);
+    account.endpoint.connectTimeout = upload.responseTimeout;
+    // Shown also with -q: a person waiting should see why nothing moves.
+    upload.notify = [&view](const std::string& line) { view.ShowNotice(line); };
+    // Without the names (a database that cannot be read) the run tells why.
+    if (const auto failure =
+            ErrorTextOf([&] { upload.mailboxes = MeasureStore(store.Directory()).mailboxNames; })) {
+        upload.mailboxes.clear();
+    }
     const std::string& storeDirectory = store.Directory();
     const std::string journalPath =
         settings.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : settings.journal;
     imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));
     imap::ImapDestination destination(account, upload, journal, store, files);
-    ConvertStore(store, destination, view, components, state, files, run);
+    try {
+        ConvertStore(store, destination, view, components, state, files, run);
+    } catch (...) {
+        // The connections stored on after the run stopped counting: the
+        // account tells what the server holds, as the journal records it.
+        if (run.account) {
+            for (const auto& [mailbox, count] : journal.StoredByMailbox())
+                run.account->DestinationHolds(mailbox, static_cast<std::int32_t>(count));
+        }
+        throw;
+    }
 }
 
 }  // namespace qb

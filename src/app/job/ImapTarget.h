@@ -20,6 +20,8 @@ struct UploadSettings {
     std::string caFile;  // a PEM file of CAs trusted besides the system's
     int connections = 4;
     std::string journal;  // the journal's path; empty: DefaultJournalPath
+    // Seconds a connection may go without progress, and take to be made.
+    int timeoutSeconds = 60;
     // Asked from any thread while a connection waits to be made again: true
     // ends the wait and the upload. Nothing: never.
     std::function<bool()> stopped;

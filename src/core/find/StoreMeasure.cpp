@@ -32,7 +32,7 @@ StoreSize MeasureStore(const std::string& storeDirectory) {
         }
         if (mailbox.empty()) continue;
         ++size.messages;
-        mailboxes.insert(mailbox);
+        if (mailboxes.insert(mailbox).second) size.mailboxNames.push_back(mailbox);
     }
     size.mailboxes = static_cast<std::int32_t>(mailboxes.size());
     store.sqlIncrMDB.Disconnect();
