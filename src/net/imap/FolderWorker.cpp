@@ -172,7 +172,10 @@ void FolderWorker::Take(std::shared_ptr<UploadJob> job) {
     const Bytes& bytes = *item.bytes;
     const bool changed = bytes.prepared.Content().data() != bytes.text.view().data();
     context_.board.Hold(*item.job, bytes.text.size() + (changed ? bytes.prepared.Content().size() : 0));
-    MessageFacts facts = FactsOf(item.Content());
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    MessageFacts facts = FactsOf(item.Content(), now);
     item.internalDate = std::move(facts.internalDate);
     item.fingerprint = FolderInventory::FingerprintOf(item.Content().size(), facts.messageId);
 }
