@@ -53,9 +53,12 @@ std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     RunOptions run;
     run.pause = std::chrono::milliseconds(0);
     try {
-        imap::UploadJournal journal(journalPath, "test store into " + account.Name());
+        // One identity for every way to the one server (a proxy in front).
+        imap::UploadJournal journal(journalPath, "test store into " + server.User() + "@the test's Dovecot");
         const StoreLayout layout(storeDir);
-        imap::ImapDestination destination(account, options, journal, layout, files);
+        imap::UploadOptions upload = options;
+        upload.notify = [this](const std::string& line) { view.ShowNotice(line); };
+        imap::ImapDestination destination(account, upload, journal, layout, files);
         ConvertStore(layout, destination, view, store, state, files, run);
     } catch (const Error& error) {
         return error.message();

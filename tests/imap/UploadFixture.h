@@ -25,6 +25,7 @@ namespace qb::test {
 class UploadFixture : public testing::Test, protected StoreDirs {
 protected:
     explicit UploadFixture(std::string capabilities = "") : server(std::move(capabilities)) {}
+    explicit UploadFixture(DovecotServer::Settings settings) : server(std::move(settings)) {}
 
     DovecotServer server;
     imap::UploadOptions options = QuickOptions();

@@ -458,9 +458,10 @@ void FolderWorker::Appended(const std::shared_ptr<Batch>& batch, const Completio
     if (CodeIs(completion.tagged, "OVERQUOTA")) {
         const std::exception_ptr full = std::make_exception_ptr(Error(
             "The account " + context_.account.Name() + " is full: the server refused a message with \"" +
-            ServerText(completion.tagged) + "\". " + std::to_string(context_.journal.StoredTotal()) +
-            " messages of this store are on the server; make room in the account (or ask for more), "
-            "then run the same command again to upload the rest"));
+            ServerText(completion.tagged) + "\". What it stored is kept (the journal \"" +
+            context_.journal.Path() +
+            "\" records it); make room in the account (or ask for more), then run the same command again to "
+            "upload the rest"));
         context_.board.EndUpload(full);
         std::rethrow_exception(full);
     }
