@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "imap/FaultProxy.h"
 #include "imap/UploadFixture.h"
 #include "support/Placeholder.h"
 #endif
@@ -154,6 +155,9 @@ TEST(ImapJournalPlaceTest, OneFilePerStoreAccountAndPrefixInTheStateFolder) {
 // The real program against a real Dovecot.
 class CliUploadTest : public UploadFixture {
 protected:
+    CliUploadTest() = default;
+    explicit CliUploadTest(DovecotServer::Settings settings) : UploadFixture(std::move(settings)) {}
+
     struct Child {
         pid_t pid = -1;
         int events = -1;  // the read end of its standard output
@@ -268,6 +272,60 @@ TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUpload
     }
     const auto folders = server.ReadBack();
     EXPECT_EQ(server.Find(folders, "Rescued/Inbox")->messages.size(), 2u);
+}
+
+// A connection lost and made again is one line, also with -q, which hides
+// the progress display alone.
+TEST_F(CliUploadTest, AConnectionMadeAgainIsOneLineAlsoWhenQuiet) {
+    std::vector<std::string> expected;
+    builder.Container("{A}", "Inbox");
+    for (int n = 1; n <= 30; ++n) {
+        expected.push_back(AsAppended(NumberedMessage(n, 20000)));
+        builder.Message("{A}", "Message", expected.back());
+    }
+    builder.Build();
+    // The second connection, the first that appends, is cut.
+    const FaultProxy proxy(server, {"cut-after", "200000"}, 2);
+    Child child =
+        StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--connections", "1",
+                   storeDir, "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 0) << output;
+    std::size_t lines = 0;
+    for (std::size_t at = output.find("connecting again in 1 s (try 1 of 5)"); at != std::string::npos;
+         at = output.find("connecting again", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << output;
+    EXPECT_NE(output.find("The server localhost closed the connection; connecting again"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("0 already on the server, 30 uploaded now\n"), std::string::npos) << output;
+    EXPECT_TRUE(BytesOf(*server.Find(server.ReadBack(), "INBOX")) == expected);
+}
+
+// The upload ends with a full account while the other connection has
+// stored more than the run had counted in order: the summary says what the
+// server holds, as the journal records it.
+TEST_F(CliUploadTest, TheSummaryAfterAnAbortSaysWhatTheServerHolds) {
+    builder.Container("{A}", "Inbox").Container("{B}", "Archive");
+    for (int n = 1; n <= 20; ++n)
+        builder.Message("{A}", "In", NumberedMessage(n, 5000))
+            .Message("{B}", "Out", NumberedMessage(100 + n, 5000));
+    builder.Build();
+    // The connection of the first mailbox, the second made, is refused a
+    // second late; the third stores the other meanwhile.
+    const FaultProxy proxy(server, {"overquota", "APPEND"}, 0, 2);
+    Child child = StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), storeDir,
+                             "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 3) << output;
+    const auto folders = server.ReadBack();
+    ASSERT_NE(server.Find(folders, "Archive"), nullptr) << output;
+    EXPECT_EQ(server.Find(folders, "Archive")->messages.size(), 20u);
+    EXPECT_TRUE(server.Find(folders, "INBOX")->messages.empty());
+    EXPECT_NE(output.find("is full: the server refused a message with \"[OVERQUOTA]"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("0 already on the server, 20 uploaded now"), std::string::npos) << output;
+    EXPECT_NE(output.find("Written 20 of 40 messages to imaps://"), std::string::npos) << output;
 }
 
 TEST_F(CliUploadTest, AWrongPasswordEndsTheRunWithStatusThreeAndSaysWhy) {

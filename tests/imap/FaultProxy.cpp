@@ -12,11 +12,13 @@
 
 namespace qb::test {
 
-FaultProxy::FaultProxy(const DovecotServer& server, const std::vector<std::string>& fault, int connections) {
+FaultProxy::FaultProxy(const DovecotServer& server, const std::vector<std::string>& fault, int connections,
+                       int only) {
     std::vector<std::string> arguments{QUILLBRIDGE_FAULT_PROXY, server.CertFile(), server.KeyFile(),
                                        std::to_string(server.ImapPort())};
     arguments.insert(arguments.end(), fault.begin(), fault.end());
-    arguments.insert(arguments.end(), {"--connections", std::to_string(connections), "--log", dir_ / "log"});
+    arguments.insert(arguments.end(), {"--connections", std::to_string(connections), "--only",
+                                       std::to_string(only), "--log", dir_ / "log"});
     int output[2];
     if (::pipe(output) != 0) throw std::runtime_error("no pipe");
     const pid_t pid = ::fork();

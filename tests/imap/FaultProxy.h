@@ -17,8 +17,10 @@ namespace qb::test {
 class FaultProxy {
 public:
     // `fault` and its argument as the script takes them ("stall", "APPEND");
-    // `connections`: the first so many connections have the fault, 0: all.
-    FaultProxy(const DovecotServer& server, const std::vector<std::string>& fault, int connections = 0);
+    // `connections`: the first so many connections have the fault, 0: all;
+    // `only` (when not 0): the connection of that number alone.
+    FaultProxy(const DovecotServer& server, const std::vector<std::string>& fault, int connections = 0,
+               int only = 0);
     ~FaultProxy();
     FaultProxy(const FaultProxy&) = delete;
     FaultProxy& operator=(const FaultProxy&) = delete;
