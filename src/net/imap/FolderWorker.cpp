@@ -227,6 +227,9 @@ void FolderWorker::Examine(const std::string& folder) {
 }
 
 void FolderWorker::Lost(const std::string& why) {
+    for (Item& item : items_) {
+        if (session_ && !item.done && item.step == Step::Sent) item.cutShort = !session_->SentWhole(item.tag);
+    }
     // The session's commands go with it, their completion calls unmade.
     lostBecause_ = why;
     session_.reset();
@@ -260,7 +263,8 @@ void FolderWorker::Check() {
         if (item.done || item.step != Step::Unchecked || folders_[item.Folder()].Current()) continue;
         toRead.insert(item.Folder());
         const UploadJournal::Record record = context_.journal.RecordOf(item.key);
-        if (record.state == UploadJournal::State::Sending) lastSent = std::max(lastSent, record.sentAt);
+        if (record.state == UploadJournal::State::Sending && !item.cutShort)
+            lastSent = std::max(lastSent, record.sentAt);
     }
     if (!toRead.empty() && lastSent > 0) {
         const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
@@ -418,7 +422,10 @@ void FolderWorker::SendReady() {
                 batch->push_back(&*next);
             }
         }
-        for (Item* item : *batch) item->step = Step::Sent;
+        for (Item* item : *batch) {
+            item->step = Step::Sent;
+            item->cutShort = false;
+        }
         at = std::prev(std::next(at, static_cast<std::ptrdiff_t>(batch->size())));
         started.push_back(std::move(batch));
         if (batches) break;
@@ -433,8 +440,10 @@ void FolderWorker::SendReady() {
         std::vector<AppendedMessage> messages;
         for (const Item* item : *batch)
             messages.push_back({item->Content(), item->bytes, item->internalDate});
-        session_->Start(AppendCommand(batch->front()->Folder(), messages),
-                        [this, batch](Completion completion) { Appended(batch, completion); });
+        const std::string tag =
+            session_->Start(AppendCommand(batch->front()->Folder(), messages),
+                            [this, batch](Completion completion) { Appended(batch, completion); });
+        for (Item* item : *batch) item->tag = tag;
     }
 }
 

@@ -115,6 +115,10 @@ private:
         Step step = Step::Unchecked;
         bool alone = false;  // sent by itself: refused in a batch, or in flight when a connection was lost
         bool done = false;   // its outcome is posted; it leaves the worker
+        std::string tag;     // Sent: its APPEND's
+        // Unchecked after a loss: its APPEND had not gone out whole, so the
+        // server cannot be storing it still.
+        bool cutShort = false;
         std::optional<std::uint32_t> candidate;  // Lookup: the server message whose bytes are fetched
         std::vector<std::uint32_t> looked;       // Lookup: the candidates that were not it
         std::string_view Content() const { return bytes->prepared.Content(); }

@@ -142,6 +142,11 @@ std::string ImapSession::Start(Command command, Done done, std::optional<std::st
     return tag;
 }
 
+bool ImapSession::SentWhole(std::string_view tag) const {
+    return std::none_of(sending_.begin(), sending_.end(),
+                        [&](const Outgoing& out) { return out.tag == tag; });
+}
+
 void ImapSession::Expect(std::size_t bytes, bool more) {
     expectedBytes_ = more ? expectedBytes_ + bytes : expectedBytes_ - bytes;
     reader_.SetLimit(ResponseReader::kDefaultLimit + expectedBytes_);

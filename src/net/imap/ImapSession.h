@@ -86,6 +86,10 @@ public:
     std::size_t Progress(std::chrono::milliseconds wait);
     // Whether every command started has completed.
     bool Idle() const noexcept { return sending_.empty() && outstanding_.empty(); }
+    // Whether the last byte of the command of that tag has gone out (also
+    // after the connection was lost): a server can have done nothing with
+    // a command it did not get whole.
+    bool SentWhole(std::string_view tag) const;
     // Runs one command to its end (others may complete meanwhile).
     Completion Run(Command command);
 
