@@ -21,7 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "imap/FaultProxy.h"
+#include "imap/ImapSession.h"
 #include "imap/UploadFixture.h"
 #include "support/Placeholder.h"
 #endif
@@ -252,6 +255,44 @@ TEST_F(CliUploadTest, ToolKilledInTheMiddleThenRunAgainLeavesEachMessageOnce) {
     for (std::string& text : expected) text = AsAppended(text);
     EXPECT_TRUE(BytesOf(*inbox) == expected) << inbox->messages.size() << " messages of " << expected.size();
     EXPECT_EQ(ReadFile(journalPath).find(server.Password()), std::string::npos) << "no secret in the journal";
+}
+
+// The journal deleted, a quarter of the messages expunged on the server, and
+// the run that looks for what is there, and sends the rest, killed in the
+// middle: the next run still leaves each message once.
+TEST_F(CliUploadTest, AReconcilingRunKilledInTheMiddleLeavesEachMessageOnce) {
+    std::vector<std::string> expected;
+    builder.Container("{A}", "Inbox");
+    for (int n = 1; n <= 400; ++n) {
+        expected.push_back(AsAppended(NumberedMessage(n, 3000 + static_cast<std::size_t>(n % 5) * 2000)));
+        builder.Message("{A}", "Message", expected.back());
+    }
+    builder.Build();
+    Child first = StartTool(Arguments());
+    EXPECT_EQ(Wait(first), 0);
+    RemoveFile(journalPath);
+    {
+        const auto session =
+            imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
+        ASSERT_TRUE(session->Run(imap::Command("SELECT \"Rescued/Inbox\"")).Ok());
+        ASSERT_TRUE(session->Run(imap::Command("STORE 301:400 +FLAGS.SILENT (\\Deleted)")).Ok());
+        ASSERT_TRUE(session->Run(imap::Command("EXPUNGE")).Ok());
+        session->Logout();
+    }
+
+    Child second = StartTool(Arguments());
+    ReadUntilDone(second, 350);
+    ::kill(second.pid, SIGKILL);
+    EXPECT_EQ(Wait(second), 128 + SIGKILL);
+
+    Child third = StartTool(Arguments());
+    const std::string output = ReadAll(third);
+    EXPECT_EQ(Wait(third), 0) << output;
+    EXPECT_NE(output.find(" already on the server, "), std::string::npos) << output;
+    std::vector<std::string> held = BytesOf(*server.Find(server.ReadBack(), "Rescued/Inbox"));
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(held == expected) << held.size() << " messages of " << expected.size();
 }
 
 TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUploadedIt) {

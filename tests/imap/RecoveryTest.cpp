@@ -125,6 +125,24 @@ TEST_F(RecoveryTest, AStopEndsTheWaitOfTheFolderConnectionToConnectAgain) {
     ExpectReleased();
 }
 
+// Without its journal the run looks for every message on the server; the
+// server goes down while it does, and the next run finds the rest there.
+TEST_F(RecoveryTest, AServerLostWhileARunLooksForWhatIsThereLeavesEachMessageOnce) {
+    BuildStore(100);
+    ASSERT_EQ(Upload(), "");
+    RemoveFile(journalPath);
+    view.onPumpEvents = [&] {
+        if (Done() == 80) server.Kill();
+    };
+    EXPECT_NE(Upload().find("tries in a row to connect again stored nothing"), std::string::npos);
+    view.onPumpEvents = nullptr;
+    server.Start();
+    EXPECT_EQ(Upload(), "");
+    EXPECT_EQ(view.Only("ShowNotice ").back(), "ShowNotice 200 already on the server, 0 uploaded now");
+    ExpectReleased();
+    ExpectEveryMessageOnceInOrder();
+}
+
 TEST_F(RecoveryTest, AServerBackWithinTheRetriesLetsTheRunGoOn) {
     BuildStore(100);
     options.reconnectDelays = {std::chrono::milliseconds(200), std::chrono::milliseconds(400),
