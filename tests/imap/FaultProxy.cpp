@@ -58,6 +58,11 @@ std::string FaultProxy::Log() const {
     return text.str();
 }
 
+void ResetPeakMemory() {
+    // 5 resets the peak resident set size (Linux 4.0 and later).
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 long PeakMemoryMiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {

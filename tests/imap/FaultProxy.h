@@ -35,7 +35,24 @@ private:
     int port_ = 0;
 };
 
-// The peak memory of this process (VmHWM), in MiB.
+// The peak memory of this process (VmHWM) since the last ResetPeakMemory,
+// in MiB.
 long PeakMemoryMiB();
+void ResetPeakMemory();
+
+// Whether the build's memory is its own: a sanitizer's shadow memory
+// multiplies it.
+constexpr bool kMemoryMeasurable =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    false;
+#else
+    true;
+#endif
+#else
+    true;
+#endif
 
 }  // namespace qb::test

@@ -22,6 +22,7 @@ class HostileServerTest : public UploadFixture {
 protected:
     explicit HostileServerTest(std::string quotaStorage = "")
         : UploadFixture(Settings(std::move(quotaStorage))) {
+        ResetPeakMemory();
         // A misbehaving connection is given up soon, and made again at once.
         options.responseTimeout = std::chrono::seconds(1);
         options.reconnectDelays = {milliseconds(50)};
@@ -47,6 +48,13 @@ protected:
             builder.Message("{A}", "In", inbox.back()).Message("{B}", "Out", archive.back());
         }
         builder.Build();
+    }
+
+    // The memory the run took, from the start of the test.
+    static void ExpectBoundedMemory() {
+        if (kMemoryMeasurable) {
+            EXPECT_LT(PeakMemoryMiB(), kMostMemoryMiB);
+        }
     }
 
     imap::ImapAccount ProxyAccount(const FaultProxy& proxy) const {
@@ -96,7 +104,7 @@ TEST_P(StoresNothingTest, TheRunEndsWithTheReasonAndTheNextStoresEveryMessageOnc
         EXPECT_NE(error.find("5 tries in a row to connect again stored nothing"), std::string::npos) << error;
         EXPECT_EQ(view.Only("ShowNotice ").size(), 5u + 1) << "a line for each try, and the counts";
         ExpectReleased();
-        EXPECT_LT(PeakMemoryMiB(), kMostMemoryMiB);
+        ExpectBoundedMemory();
     }
     // Then the real server takes what is left, and nothing twice.
     EXPECT_EQ(Upload(), "");
@@ -125,7 +133,7 @@ TEST_F(HostileServerTest, AServerThatCutsEveryConnectionStillTakesEveryMessageOn
     EXPECT_EQ(Upload(ProxyAccount(proxy)), "");
     EXPECT_EQ(Done(), 40);
     EXPECT_GT(view.Only("ShowNotice ").size(), 5u) << "connections were made again";
-    EXPECT_LT(PeakMemoryMiB(), kMostMemoryMiB);
+    ExpectBoundedMemory();
     ExpectEveryMessageOnce("cut after 150000 bytes");
 }
 
@@ -136,7 +144,7 @@ TEST_F(HostileServerTest, AContinuationInTheMiddleOfALiteralCorruptsNoMessage) {
     const FaultProxy proxy(server, {"plus-in", "APPEND"}, 3);
     EXPECT_EQ(Upload(ProxyAccount(proxy)), "");
     EXPECT_EQ(Done(), 6);
-    EXPECT_LT(PeakMemoryMiB(), kMostMemoryMiB);
+    ExpectBoundedMemory();
     ExpectEveryMessageOnce("a \"+\" in the middle");
 }
 
