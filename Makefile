@@ -10,7 +10,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui mailreaders imap
+DEPS       ?= core gui mailreaders imap thunderbird
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
 

@@ -10,6 +10,9 @@
 //     mbox and Maildir at most 1.15 x .eml's, with one job and with N;
 //   - with N jobs (the tool's default here), each format at most 1.15 x the
 //     baseline on N threads, and at least 2 x as fast as the one-thread one;
+//   - into a Thunderbird profile, at most 1.15 x mbox's wall time in the
+//     profile's mbox store and 1.15 x Maildir's in its maildir store, with one
+//     job and with N;
 //   - the peak RSS of every run of the tool at most the header rows held by
 //     the headers query + 3 x the largest message + 64 MiB.
 // It also prints messages per second by jobs for .eml and the baseline, and
@@ -109,7 +112,11 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
     return made;
 }
 
-enum class Program { Baseline, Eml, Mbox, Maildir };
+enum class Program { Baseline, Eml, Mbox, Maildir, ThunderbirdMbox, ThunderbirdMaildir };
+
+bool IntoThunderbird(Program program) {
+    return program == Program::ThunderbirdMbox || program == Program::ThunderbirdMaildir;
+}
 
 struct Contender {
     Program program;
@@ -128,6 +135,10 @@ std::string ProgramName(Program program) {
             return "mbox";
         case Program::Maildir:
             return "maildir";
+        case Program::ThunderbirdMbox:
+            return "thunderbird-mbox";
+        case Program::ThunderbirdMaildir:
+            return "thunderbird-maildir";
     }
     return {};
 }
@@ -159,10 +170,33 @@ struct Setting {
     int jobs;  // N
 };
 
+// The Thunderbird profile of a run into one, in the output directory: the
+// preferences of Local Folders as Thunderbird writes them, in the store
+// layout of the program.
+std::string ProfileOf(const Place& place) { return place.output + "/profile"; }
+std::string ThunderbirdFolder(const Place& place) {
+    return ProfileOf(place) + "/Mail/Local Folders/IncrediMail.sbd";
+}
+
+void MakeProfile(const Place& place, Program program) {
+    fs::create_directories(ProfileOf(place));
+    std::ofstream prefs(ProfileOf(place) + "/prefs.js");
+    prefs << "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
+          << "user_pref(\"mail.server.server1.storeContractID\", \"@mozilla.org/msgstore/"
+          << (program == Program::ThunderbirdMaildir ? "maildirstore" : "berkeleystore") << ";1\");\n"
+          << "user_pref(\"mail.server.server1.type\", \"none\");\n";
+}
+
 std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs) {
     const Options& options = setting.options;
     if (program == Program::Baseline) {
         return {options.baseline, "--jobs", std::to_string(jobs), place.store, place.output};
+    }
+    if (IntoThunderbird(program)) {
+        return {options.tool, "-q",
+                "--pause-ms", "0",
+                "--jobs",     std::to_string(jobs),
+                place.store,  "thunderbird:" + ProfileOf(place)};
     }
     return {options.tool,         "-q",     "--pause-ms",         "0",         "--format",
             ProgramName(program), "--jobs", std::to_string(jobs), place.store, place.output};
@@ -174,13 +208,17 @@ OutputLayout LayoutOf(Program program) {
             return OutputLayout::Mbox;
         case Program::Maildir:
             return OutputLayout::Maildir;
+        case Program::ThunderbirdMbox:
+            return OutputLayout::ThunderbirdMbox;
+        case Program::ThunderbirdMaildir:
+            return OutputLayout::ThunderbirdMaildir;
         default:
             return OutputLayout::EmlTree;
     }
 }
 
 std::int64_t ExpectedFiles(const Setting& setting, Program program) {
-    if (program != Program::Mbox) return setting.store.messages;
+    if (program != Program::Mbox && program != Program::ThunderbirdMbox) return setting.store.messages;
     // Messages go to the mailboxes in turn: every mailbox has one when there
     // are enough.
     return std::min<std::int64_t>(setting.store.messages, setting.options.shape.mailboxes);
@@ -199,7 +237,8 @@ std::vector<Contender> ContendersFor(int jobs) {
         contenders.push_back({program, n, {}, {}});
     };
     for (int n : OneAndN(jobs)) {
-        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir})
+        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir,
+                                Program::ThunderbirdMbox, Program::ThunderbirdMaildir})
             add(program, n);
     }
     for (int n : kScalingJobs) {
@@ -224,6 +263,7 @@ void EmptyDirectory(const std::string& directory) {
 ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     if (interrupted) throw std::runtime_error("interrupted");
     EmptyDirectory(place.output);
+    if (IntoThunderbird(contender.program)) MakeProfile(place, contender.program);
     ::sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(setting.options.settleMs));
     if (interrupted) throw std::runtime_error("interrupted");
@@ -231,7 +271,9 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     if (cost.exitStatus != 0) {
         throw std::runtime_error(Name(contender) + " ended with status " + std::to_string(cost.exitStatus));
     }
-    const OutputCount written = CountOutput(place.output, LayoutOf(contender.program));
+    const OutputCount written =
+        CountOutput(IntoThunderbird(contender.program) ? ThunderbirdFolder(place) : place.output,
+                    LayoutOf(contender.program));
     const std::int64_t expected = ExpectedFiles(setting, contender.program);
     if (written.files != expected || written.strays != 0) {
         throw std::runtime_error(Name(contender) + " wrote " + std::to_string(written.files) + " files of " +
@@ -351,6 +393,12 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         for (Program format : {Program::Mbox, Program::Maildir}) {
             targets.AtMostTimes(place.Find(format, jobs), place.Find(Program::Eml, jobs), kFormatRatioTarget);
         }
+    }
+    for (int jobs : OneAndN(n)) {
+        targets.AtMostTimes(place.Find(Program::ThunderbirdMbox, jobs), place.Find(Program::Mbox, jobs),
+                            kFormatRatioTarget);
+        targets.AtMostTimes(place.Find(Program::ThunderbirdMaildir, jobs), place.Find(Program::Maildir, jobs),
+                            kFormatRatioTarget);
     }
     if (n > 1) {
         for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {

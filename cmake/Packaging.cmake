@@ -14,6 +14,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/quillbridge.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(QUILLBRIDGE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quillbridge)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${QUILLBRIDGE_DOC_DIR})
+# What the README links to for people who use the programs.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/console.md ${PROJECT_SOURCE_DIR}/docs/imap.md
+              ${PROJECT_SOURCE_DIR}/docs/mail-programs.md ${PROJECT_SOURCE_DIR}/docs/main-window.png
+        DESTINATION ${QUILLBRIDGE_DOC_DIR}/docs)
 if(NOT WIN32)
   add_subdirectory(man)
 endif()

@@ -17,6 +17,7 @@
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -126,7 +127,11 @@ private:
     void Finish() {
         if (!options_.list) {
             PrintSummaryTable(err_, job_.Report().runs);
-            view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
+            const ThunderbirdTarget* thunderbird = job_.Thunderbird();
+            view_.ShowSummary(job_.Written(), job_.Total(),
+                              thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
+                                          : options_.destination);
+            if (thunderbird) err_ << WhereInThunderbird(*thunderbird) << "\n";
         }
         if (options_.reportPath.empty()) return;
         if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
@@ -145,8 +150,9 @@ private:
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
-                 "quillbridge-cli");
+    CLI::App app(
+        "Converts an IncrediMail message store into .eml files, mbox or Maildir, or into Thunderbird.",
+        "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     try {
@@ -160,9 +166,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "quillbridge-cli: " << *problem << "\n";
         return kExitUsage;
     }
+    if (options.listProfiles) {
+        out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
+        return kExitClean;
+    }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;
-    return Invocation(options, std::move(stores), out, err, terminal).Run();
+    // A destination that cannot be written into (Thunderbird open) is
+    // refused before anything is read or written.
+    std::optional<Invocation> invocation;
+    if (auto refusal =
+            ErrorTextOf([&] { invocation.emplace(options, std::move(stores), out, err, terminal); })) {
+        err << "quillbridge-cli: " << *refusal << "\n";
+        return kExitUsage;
+    }
+    return invocation->Run();
 }
 
 }  // namespace qb

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "files/PathNames.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -62,6 +63,9 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "--list", options.list,
         "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
         "from the store) and write nothing");
+    app.add_flag("--list-profiles", options.listProfiles,
+                 "show the Thunderbird profiles found, the one \"thunderbird\" writes into marked, and write "
+                 "nothing (no STORE_DIR)");
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");
@@ -93,10 +97,13 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                          "the program's version and licence");
     app.add_option("STORE_DIR", options.storeDirectory,
                    "IncrediMail's \"Message Store\" folder, which holds Containers.db (or a folder above it: "
-                   "the stores in it are listed)")
-        ->required();
-    app.add_option("DESTINATION", options.destination,
-                   "the folder that receives the mailboxes, made when missing");
+                   "the stores in it are listed)");
+    app.add_option(
+        "DESTINATION", options.destination,
+        "the folder that receives the mailboxes, made when missing; or thunderbird: into Local "
+        "Folders of the Thunderbird profile that Thunderbird opens, a folder \"IncrediMail\" with one "
+        "subfolder per mailbox, every message read (thunderbird:PROFILE_FOLDER names the profile; "
+        "close Thunderbird first)");
     const std::string separator(1, kDirectorySeparator);
     app.footer(
         "Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
@@ -107,8 +114,14 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
 }
 
 void CheckOptions(const CLI::App& app, const CliOptions& options) {
+    if (options.listProfiles) return;
+    if (app.count("STORE_DIR") == 0) throw CLI::RequiredError("STORE_DIR");
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+    if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
+        throw CLI::ValidationError(
+            "--format", "Thunderbird's profile decides how its folders are kept: leave out --format");
+    }
 }
 
 }  // namespace qb

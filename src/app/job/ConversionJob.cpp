@@ -8,6 +8,7 @@
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
+#include "job/ThunderbirdChoice.h"
 #include "output/FileConversion.h"
 #include "output/ListingDestination.h"
 #include "run/ConvertStore.h"
@@ -22,14 +23,24 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                              SecretSources secrets)
     : request_(std::move(request)), view_(view), state_(state), files_(files), secrets_(std::move(secrets)) {
-    report_.format = request_.list ? "list" : FileFormatName(request_.output.format);
+    report_.format = request_.list ? "list"
+                     : IsThunderbirdDestination(request_.destination)
+                         ? "thunderbird"
+                         : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
+    if (!request_.list && IsThunderbirdDestination(request_.destination)) {
+        std::vector<StoreIdentity> stores;
+        for (const FoundStore& store : request_.stores) stores.push_back(StoreIdentityOf(store.path));
+        thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
+                                                           std::move(stores), files_);
+    }
 }
 
 std::string ConversionJob::DestinationOf(const FoundStore& store) const {
     const std::string& destination = request_.destination;
     if (request_.stores.size() == 1 || destination.empty()) return destination;
     if (IsImapUrl(destination)) return ImapUrlWithFolder(destination, store.identity);
+    if (thunderbird_) return destination + "/" + store.identity;
     return WithTrailingSeparator(destination) + store.identity;
 }
 
@@ -40,7 +51,7 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
         const std::string destination = DestinationOf(store);
         report_.runs.push_back({store.path, destination, {}});
         StoreRun& run = report_.runs.back();
-        if (!request_.list && !destination.empty() && !IsImapUrl(destination) &&
+        if (!request_.list && !thunderbird_ && !destination.empty() && !IsImapUrl(destination) &&
             !CreateDirectoryPath(destination)) {
             const std::string failure = "Unable to create the folder " + Quoted(destination);
             run.account.End(RunAccount::Ending::Failed, failure);
@@ -48,16 +59,15 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
             view_.StoreEnded(run);
             break;
         }
-        Convert(store.path, destination, run.account);
+        Convert(store, destination, run.account);
         view_.StoreEnded(run);
     }
     report_.ended = std::chrono::system_clock::now();
 }
 
-void ConversionJob::Convert(const std::string& storeDirectory, const std::string& destination,
-                            RunAccount& account) {
+void ConversionJob::Convert(const FoundStore& found, const std::string& destination, RunAccount& account) {
     // The store's links are followed once, here, for the whole run.
-    const StoreLayout store(storeDirectory);
+    const StoreLayout store(found.path);
     StoreComponents components;
     RunOptions run;
     run.pause = request_.pause;
@@ -69,12 +79,32 @@ void ConversionJob::Convert(const std::string& storeDirectory, const std::string
             } else if (IsImapUrl(destination)) {
                 UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
+            } else if (thunderbird_) {
+                ConvertIntoThunderbird(store, found, components, run);
             } else {
                 ConvertStore(store, destination, view_, components, state_, request_.output, files_, run);
             }
         })) {
         view_.ShowFailure(*failure);
     }
+}
+
+void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                           StoreComponents& components, const RunOptions& run) {
+    const StoreIdentity identity = StoreIdentityOf(found.path);
+    const std::string folder = request_.stores.size() > 1 ? found.identity : "";
+    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs);
+    if (request_.output.jobs > 1) files_.ShareReads(true);
+    try {
+        ConvertStore(store, *into, view_, components, state_, files_, run);
+    } catch (...) {
+        thunderbird_->Ended(identity, Conversion::State::Failed);
+        throw;
+    }
+    const RunAccount::Ending ending = run.account->HowItEnded();
+    thunderbird_->Ended(identity, ending == RunAccount::Ending::Completed ? Conversion::State::Complete
+                                  : ending == RunAccount::Ending::Stopped ? Conversion::State::Stopped
+                                                                          : Conversion::State::Failed);
 }
 
 std::int32_t ConversionJob::Written() const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "job/JobView.h"
 #include "job/RunReport.h"
 #include "output/FileOutput.h"
+#include "output/ThunderbirdTarget.h"
+#include "run/ConvertStore.h"
 #include "run/RunState.h"
 
 namespace qb {
@@ -20,7 +23,8 @@ class FileSystem;
 // What a person asked to be converted, and where to.
 struct JobRequest {
     std::vector<FoundStore> stores;
-    // A folder, or an imap:// or imaps:// URL; with several stores each goes
+    // A folder, an imap:// or imaps:// URL, or "thunderbird" (the default
+    // profile) or "thunderbird:PROFILE_FOLDER"; with several stores each goes
     // into a folder of its identity's name below it. Empty with `list`.
     std::string destination;
     // List what each store holds and write nothing.
@@ -37,7 +41,10 @@ struct JobRequest {
 // it does not escape.
 class ConversionJob {
 public:
-    // `view`, `state` and `files` must outlive the job.
+    // `view`, `state` and `files` must outlive the job. A Thunderbird
+    // profile is taken here and held for the job's life: throws Error, with
+    // nothing written, when it cannot be written into (Thunderbird has it
+    // open, no profile or no Local Folders).
     ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                   SecretSources secrets = SystemSecretSources());
 
@@ -50,11 +57,16 @@ public:
     // Written messages and messages in the stores, over every store run.
     std::int32_t Written() const;
     std::int32_t Total() const;
+    // The Thunderbird profile's folder being written, when the destination
+    // is Thunderbird.
+    const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+    void Convert(const FoundStore& found, const std::string& destination, RunAccount& account);
+    void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                StoreComponents& components, const RunOptions& run);
 
     const JobRequest request_;
     JobView& view_;
@@ -62,6 +74,7 @@ private:
     FileSystem& files_;
     const SecretSources secrets_;
     RunReport report_;
+    std::unique_ptr<ThunderbirdTarget> thunderbird_;
 };
 
 }  // namespace qb

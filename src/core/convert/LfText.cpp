@@ -58,16 +58,19 @@ void ForEachLfBlock(std::string_view crLfText, std::size_t size,
     }
 }
 
-std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate) {
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate, MboxLineEnds ends,
+                      std::string_view leadingLines) {
+    const std::string_view end = ends == MboxLineEnds::Lf ? std::string_view("\n") : std::string_view("\r\n");
     std::string entry;
-    entry.reserve(crLfText.size() + asctimeDate.size() + 32);
-    entry.append("From MAILER-DAEMON ").append(asctimeDate) += '\n';
-    ForEachCrLfLine(crLfText, [&](std::string_view line) {
+    entry.reserve(crLfText.size() + leadingLines.size() + asctimeDate.size() + 32);
+    entry.append("From MAILER-DAEMON ").append(asctimeDate).append(end);
+    const auto appendQuoted = [&](std::string_view line) {
         if (NeedsQuoting(line)) entry += '>';
-        entry.append(line);
-        entry += '\n';
-    });
-    entry += '\n';
+        entry.append(line).append(end);
+    };
+    ForEachCrLfLine(leadingLines, appendQuoted);
+    ForEachCrLfLine(crLfText, appendQuoted);
+    entry.append(end);
     return entry;
 }
 

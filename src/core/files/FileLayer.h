@@ -29,6 +29,9 @@ bool CreateDirectoryLevel(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 // Removes a file; false when that fails.
 bool RemoveFile(const std::string& path);
+// Marks the file hidden where a file system keeps that mark (Windows); on
+// other systems a name that begins with "." hides it. False when that fails.
+bool HideFile(const std::string& path);
 // Creates the directory with every missing parent; false when that fails.
 bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
@@ -55,6 +58,16 @@ void LimitMemoryArenas(int arenas) noexcept;
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;
+// Whether a process with that ID runs on this computer now (also one that
+// belongs to another user).
+bool ProcessIsRunning(long processId) noexcept;
+// What the symbolic link at `path` points to, as it stands in the link;
+// nothing when there is no link there (always on Windows, where the programs
+// this is asked for keep no links).
+std::optional<std::string> SymbolicLinkTarget(const std::string& path);
+// The size of the file at `path`; nothing when there is none, or it is a
+// directory.
+std::optional<std::int64_t> FileSize(const std::string& path);
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -145,6 +158,25 @@ public:
 
 private:
     explicit LockedFile(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
+};
+
+// A lock file held the way Mozilla's programs (Thunderbird, Firefox) hold
+// the one of their profile, so that they see it taken: on POSIX systems a
+// record lock (fcntl) for writing over the whole file, which they test and
+// take the same way; on Windows the file opened without sharing, and removed
+// when it is closed, as they do. Held while the object lives; movable, not
+// copyable. A record lock belongs to the process: this process must not open
+// and close the same file elsewhere meanwhile, which would let it go.
+class HeldLockFile {
+public:
+    enum class Taking { Taken, InUse, Failed };
+    // Takes the lock of the file at `path`, which is made when missing.
+    // Nothing, and `how` InUse, when another process holds it.
+    static std::optional<HeldLockFile> Take(const std::string& path, Taking& how);
+
+private:
+    explicit HeldLockFile(FileHandle handle) : handle_(std::move(handle)) {}
     FileHandle handle_;
 };
 

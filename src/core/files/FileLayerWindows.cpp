@@ -108,6 +108,14 @@ bool RemoveFile(const std::string& path) {
     return wide && DeleteFileW(wide->c_str()) != 0;
 }
 
+bool HideFile(const std::string& path) {
+    const auto wide = WidePath(path);
+    if (!wide) return false;
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesW(wide->c_str(), attributes | FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 namespace {
 
 std::string Utf8FromWide(const std::wstring& wide) {
@@ -236,6 +244,42 @@ void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 void LimitMemoryArenas(int) noexcept {}
 
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessIsRunning(long processId) noexcept {
+    if (processId <= 0) return false;
+    const FileHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId)));
+    // A process of another user cannot be opened, but is there.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+}
+
+std::optional<std::string> SymbolicLinkTarget(const std::string&) { return std::nullopt; }
+
+std::optional<std::int64_t> FileSize(const std::string& path) {
+    const auto wide = WidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!wide || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<HeldLockFile> HeldLockFile::Take(const std::string& path, Taking& how) {
+    how = Taking::Failed;
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // As Mozilla's programs open their parent.lock: no sharing, removed with
+    // the last handle.
+    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                          FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!handle) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) how = Taking::InUse;
+        return std::nullopt;
+    }
+    how = Taking::Taken;
+    return HeldLockFile(std::move(handle));
+}
 
 void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }
 

@@ -30,6 +30,8 @@ bool FileSystem::Rename(const std::string& from, const std::string& to) const { 
 
 bool FileSystem::Remove(const std::string& path) const { return RemoveFile(path); }
 
+bool FileSystem::Hide(const std::string& path) const { return HideFile(path); }
+
 void FileSystem::WriteWhole(const std::string& temporary, const std::string& path, std::string_view bytes) {
     WriteWhole(temporary, path, [bytes](OutputFile& file) { file.WriteAll(bytes); });
 }

@@ -33,6 +33,9 @@ public:
     bool Rename(const std::string& from, const std::string& to) const;
     // Removes a file; false when that fails.
     bool Remove(const std::string& path) const;
+    // Marks the file hidden (Windows; a "." name hides it elsewhere); false
+    // when that fails.
+    bool Hide(const std::string& path) const;
     // Writes `bytes` into `temporary`, then renames it to `path`, so that a
     // reader never finds `path` half written; leaves nothing behind when it
     // fails. Throws Error "Unable to create file "<path>"" (naming the file

@@ -23,7 +23,8 @@ const char* FileFormatName(FileFormat format) {
 }
 
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
-                                                 const StoreLayout& store, FileSystem& files) {
+                                                 const StoreLayout& store, FileSystem& files,
+                                                 const MailboxStyle& style) {
     FormatFiles formatFiles(outputDirectory, store, files);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
@@ -31,10 +32,10 @@ std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const
             format = std::make_unique<EmlFormat>(std::move(formatFiles));
             break;
         case FileFormat::Mbox:
-            format = std::make_unique<MboxFormat>(std::move(formatFiles));
+            format = std::make_unique<MboxFormat>(std::move(formatFiles), style);
             break;
         case FileFormat::Maildir:
-            format = std::make_unique<MaildirFormat>(std::move(formatFiles));
+            format = std::make_unique<MaildirFormat>(std::move(formatFiles), style);
             break;
     }
     // An mbox is one stream per mailbox, appended in order: beyond two
