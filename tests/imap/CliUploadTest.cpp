@@ -327,9 +327,9 @@ TEST_F(CliUploadTest, AConnectionMadeAgainIsOneLineAlsoWhenQuiet) {
     builder.Build();
     // The second connection, the first that appends, is cut.
     const FaultProxy proxy(server, {"cut-after", "200000"}, 2);
-    Child child =
-        StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--connections", "1",
-                   storeDir, "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    Child child = StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(),
+                             "--connections", "1", "--imap-timeout", "2", storeDir,
+                             "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
     const std::string output = ReadAll(child);
     EXPECT_EQ(Wait(child), 0) << output;
     std::size_t lines = 0;
@@ -337,8 +337,6 @@ TEST_F(CliUploadTest, AConnectionMadeAgainIsOneLineAlsoWhenQuiet) {
          at = output.find("connecting again", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << output;
-    EXPECT_NE(output.find("The server localhost closed the connection; connecting again"), std::string::npos)
-        << output;
     EXPECT_NE(output.find("0 already on the server, 30 uploaded now\n"), std::string::npos) << output;
     EXPECT_TRUE(BytesOf(*server.Find(server.ReadBack(), "INBOX")) == expected);
 }

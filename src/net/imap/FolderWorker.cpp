@@ -268,7 +268,7 @@ void FolderWorker::Check() {
     }
     if (!toRead.empty() && lastSent > 0) {
         const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
-                             context_.options.inDoubtSettle;
+                             std::min(context_.options.inDoubtSettle, context_.options.responseTimeout);
         const auto now = std::chrono::system_clock::now();
         if (now < settled &&
             !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
@@ -372,8 +372,9 @@ void FolderWorker::Found(Item& item, std::uint32_t uid) {
         record.uidValidity != folder.UidValidity()) {
         context_.journal.RecordStored(item.key, item.fingerprint, folder.UidValidity(), uid);
     }
+    // Found is no progress of the connection: a server that breaks every
+    // APPEND after it stored the message would renew the budget for ever.
     context_.board.CountFound();
-    context_.retries.Progressed();
     Complete(item, Stored(item.bytes->prepared));
 }
 

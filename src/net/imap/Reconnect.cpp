@@ -52,9 +52,13 @@ std::unique_ptr<ImapSession> OpenSession(const ImapAccount& account, const Uploa
                         "\" records what was uploaded: run the same command again to upload the rest");
         }
         const auto& delays = options.reconnectDelays;
+        // No longer than a connection may go without progress: the tries
+        // end within a few response timeouts.
         const std::chrono::milliseconds delay =
-            delays.empty() ? std::chrono::milliseconds(0)
-                           : delays[std::min(static_cast<std::size_t>(attempt - 1), delays.size() - 1)];
+            delays.empty()
+                ? std::chrono::milliseconds(0)
+                : std::min(options.responseTimeout,
+                           delays[std::min(static_cast<std::size_t>(attempt - 1), delays.size() - 1)]);
         if (how.notice) {
             how.notice(failure + "; connecting again in " + Seconds(delay) + " (try " +
                        std::to_string(attempt) + " of " + std::to_string(how.budget.Tries()) + ")");

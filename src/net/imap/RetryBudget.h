@@ -20,7 +20,7 @@ public:
         if (spent_ >= tries_) return 0;
         return ++spent_;
     }
-    // A message was stored (or found on the server): the count starts again.
+    // The server confirmed a message stored: the count starts again.
     void Progressed() {
         const std::lock_guard lock(mutex_);
         spent_ = 0;

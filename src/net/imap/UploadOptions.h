@@ -27,12 +27,12 @@ struct UploadOptions {
     // message stored in between; when they are used up the upload ends.
     int reconnectTries = 5;
     // The wait before each of those tries: the first, the second, ..., the
-    // last one for every try after.
+    // last one for every try after; none longer than the response timeout.
     std::vector<std::chrono::milliseconds> reconnectDelays{std::chrono::seconds(1), std::chrono::seconds(2),
                                                            std::chrono::seconds(4), std::chrono::seconds(8)};
     // How long after a message was sent it is looked up, when its outcome
     // was lost: a server may still be storing what it had received whole
-    // from a client that is gone.
+    // from a client that is gone. No longer than the response timeout.
     std::chrono::milliseconds inDoubtSettle = std::chrono::seconds(10);
     // How long a connection may go without progress (a command completed,
     // bytes of one taken) while commands wait; keepalive responses do not
