@@ -48,8 +48,10 @@ std::unique_ptr<ImapSession> OpenSession(const ImapAccount& account, const Uploa
             throw Error(lostBecause + "; " + std::to_string(how.budget.Tries()) +
                         " tries in a row to connect again stored nothing" +
                         (failure != lostBecause ? " (the last: " + failure + ")" : std::string()) +
-                        ". The journal \"" + how.journalPath +
-                        "\" records what was uploaded: run the same command again to upload the rest");
+                        (how.journalPath.empty() ? std::string()
+                                                 : ". The journal \"" + how.journalPath +
+                                                       "\" records what was uploaded: run the same command "
+                                                       "again to upload the rest"));
         }
         const auto& delays = options.reconnectDelays;
         // No longer than a connection may go without progress: the tries

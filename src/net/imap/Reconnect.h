@@ -21,7 +21,9 @@ struct Reconnecting {
     Pause pause;
     // Shows one line for each try.
     std::function<void(const std::string& line)> notice;
-    const std::string& journalPath;  // the record of what was uploaded, for the text that ends it
+    // The record of what was uploaded, for the text that ends it; "" when
+    // nothing is uploaded.
+    const std::string& journalPath;
 };
 
 // Opens a session through the options' connector, with their response
