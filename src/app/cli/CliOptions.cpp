@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOptions.h"
 
-#include <algorithm>
 #include <map>
-#include <thread>
 
 #include "files/PathNames.h"
 #include "job/ThunderbirdChoice.h"
+#include "job/WriterJobs.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -22,13 +21,6 @@ constexpr const char* kLicenceNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 
-// Writing scales with the processors up to about this many threads.
-constexpr unsigned kMostDefaultJobs = 8;
-
-int DefaultJobs() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
-}
-
 CLI::Validator Milliseconds() {
     return CLI::Validator(
         [](std::string& text) {
@@ -42,7 +34,7 @@ CLI::Validator Milliseconds() {
 }  // namespace
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
-    options.output = FileOutput{FileFormat::Eml, DefaultJobs()};
+    options.output = FileOutput{FileFormat::Eml, DefaultWriterJobs()};
     // On Windows CLI11 would take "/x" for an option; here it is a path.
     app.allow_windows_style_options(false);
     const std::map<std::string, FileFormat> formats = {

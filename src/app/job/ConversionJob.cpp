@@ -49,7 +49,7 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
     for (const FoundStore& store : request_.stores) {
         if (stopRequested && stopRequested()) break;
         const std::string destination = DestinationOf(store);
-        report_.runs.push_back({store.path, destination, {}});
+        report_.runs.push_back({store.path, destination, {}, std::nullopt});
         StoreRun& run = report_.runs.back();
         if (!request_.list && !thunderbird_ && !destination.empty() && !IsImapUrl(destination) &&
             !CreateDirectoryPath(destination)) {
@@ -59,13 +59,14 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
             view_.StoreEnded(run);
             break;
         }
-        Convert(store, destination, run.account);
+        Convert(store, destination, run);
         view_.StoreEnded(run);
     }
     report_.ended = std::chrono::system_clock::now();
 }
 
-void ConversionJob::Convert(const FoundStore& found, const std::string& destination, RunAccount& account) {
+void ConversionJob::Convert(const FoundStore& found, const std::string& destination, StoreRun& storeRun) {
+    RunAccount& account = storeRun.account;
     // The store's links are followed once, here, for the whole run.
     const StoreLayout store(found.path);
     StoreComponents components;
@@ -86,7 +87,15 @@ void ConversionJob::Convert(const FoundStore& found, const std::string& destinat
             }
         })) {
         view_.ShowFailure(*failure);
+        return;
     }
+    if (request_.verify && !request_.list) Verify(store, destination, storeRun);
+}
+
+void ConversionJob::Verify(const StoreLayout&, const std::string&, StoreRun&) {
+    // The read-back of each kind of destination is not part of this build
+    // yet: nothing is checked, and `verified` stays empty, so that nobody is
+    // told that a check ran.
 }
 
 void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,

@@ -19,6 +19,7 @@
 namespace qb {
 
 class FileSystem;
+class StoreLayout;
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
@@ -32,6 +33,9 @@ struct JobRequest {
     FileOutput output;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
+    // Read every message counted as written back from the destination
+    // afterwards and compare it with the store.
+    bool verify = false;
 };
 
 // The conversion of one or more stores, as the console tool and the
@@ -64,9 +68,11 @@ public:
 private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const FoundStore& found, const std::string& destination, RunAccount& account);
+    void Convert(const FoundStore& found, const std::string& destination, StoreRun& run);
     void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
                                 StoreComponents& components, const RunOptions& run);
+    // The check of what `run` wrote, when the request asks for it.
+    void Verify(const StoreLayout& store, const std::string& destination, StoreRun& run);
 
     const JobRequest request_;
     JobView& view_;

@@ -65,15 +65,17 @@ json StoreRunJson(const StoreRun& run) {
     for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(mailbox));
     json unsafe = json::array();
     for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
-    return {{"store", AsUtf8(run.storeDirectory)},
-            {"destination", AsUtf8(run.destination)},
-            {"ended", Ended(account)},
-            {"rows", account.Total()},
-            {"written", account.Written()},
-            {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
-            {"rowsNotReached", account.RowsNotReached()},
-            {"mailboxes", mailboxes},
-            {"unsafeMailboxNames", unsafe}};
+    json result = {{"store", AsUtf8(run.storeDirectory)},
+                   {"destination", AsUtf8(run.destination)},
+                   {"ended", Ended(account)},
+                   {"rows", account.Total()},
+                   {"written", account.Written()},
+                   {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
+                   {"rowsNotReached", account.RowsNotReached()},
+                   {"mailboxes", mailboxes},
+                   {"unsafeMailboxNames", unsafe}};
+    if (run.verified) result["verified"] = *run.verified;
+    return result;
 }
 
 }  // namespace
@@ -100,7 +102,7 @@ std::string ReportJson(const RunReport& report) {
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
-    const json document = {{"tool", "quillbridge-cli"},
+    const json document = {{"tool", report.tool},
                            {"version", report.version},
                            {"format", report.format},
                            {"destination", AsUtf8(report.destination)},

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,13 @@ struct StoreRun {
     std::string storeDirectory;
     std::string destination;
     RunAccount account;
+    // The messages found intact in the destination, when they were checked.
+    std::optional<std::int32_t> verified;
 };
 
 // What the whole invocation did, for `--report`.
 struct RunReport {
+    std::string tool = "quillbridge-cli";  // the program that ran
     std::string version;
     std::string format;
     std::string destination;

@@ -37,13 +37,19 @@ bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
 // absolute; nothing when it names nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
-// The names of a directory's entries (not "." and ".."), and whether each
-// is a directory; nothing when it cannot be read.
+// The names of a directory's entries (not "." and ".."), whether each is a
+// directory (its link followed) and whether it is a link (a symbolic link;
+// on Windows also a junction or another reparse point); nothing when it
+// cannot be read.
 struct DirectoryEntry {
     std::string name;
     bool directory = false;
+    bool link = false;
 };
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path);
+// The roots of the drives the system has ("C:\\", "D:\\", ...) on Windows;
+// none elsewhere, where one tree holds every disk.
+std::vector<std::string> DriveRoots();
 // An environment variable's value as UTF-8; nothing when it is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
 // Asks on the terminal (not standard input and output, which may be

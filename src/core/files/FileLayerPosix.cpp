@@ -66,10 +66,15 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, DirectoryExists(path + "/" + name)});
+        const std::string full = path + "/" + name;
+        struct stat own {};
+        const bool link = ::lstat(full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+        entries.push_back({name, DirectoryExists(full), link});
     }
     return entries;
 }
+
+std::vector<std::string> DriveRoots() { return {}; }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);

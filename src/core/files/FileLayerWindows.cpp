@@ -157,10 +157,26 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        entries.push_back({Utf8FromWide(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({Utf8FromWide(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
+}
+
+std::vector<std::string> DriveRoots() {
+    std::vector<std::string> roots;
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if ((drives & (1u << letter)) == 0) continue;
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+        // A drive letter without a file system behind it (an unmapped one)
+        // has nothing to look at.
+        const std::wstring wide(root.begin(), root.end());
+        if (GetDriveTypeW(wide.c_str()) == DRIVE_NO_ROOT_DIR) continue;
+        roots.push_back(root);
+    }
+    return roots;
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
