@@ -18,10 +18,10 @@ using std::chrono::milliseconds;
 // The memory a run may take, at the most, with its store in memory.
 constexpr long kMostMemoryMiB = 200;
 
-class HostileServerTest : public UploadFixture {
+class HostileServerTest : public TwoMailboxUpload {
 protected:
     explicit HostileServerTest(std::string quotaStorage = "")
-        : UploadFixture(Settings(std::move(quotaStorage))) {
+        : TwoMailboxUpload(Settings(std::move(quotaStorage))) {
         ResetPeakMemory();
         // A misbehaving connection is given up soon, and made again at once.
         options.responseTimeout = std::chrono::seconds(1);
@@ -40,15 +40,7 @@ protected:
     }
 
     // Two mailboxes of messages of about `size` bytes.
-    void BuildStore(int count, std::size_t size) {
-        builder.Container("{A}", "Inbox").Container("{B}", "Archive");
-        for (int n = 1; n <= count; ++n) {
-            inbox.push_back(NumberedMessage(n, size + static_cast<std::size_t>(n % 5) * 1000));
-            archive.push_back(NumberedMessage(500 + n, size));
-            builder.Message("{A}", "In", inbox.back()).Message("{B}", "Out", archive.back());
-        }
-        builder.Build();
-    }
+    void BuildStore(int count, std::size_t size) { TwoMailboxUpload::BuildStore(count, size, size); }
 
     // The memory the run took, from the start of the test.
     static void ExpectBoundedMemory() {
@@ -62,25 +54,6 @@ protected:
         account.endpoint.port = proxy.Port();
         return account;
     }
-
-    // Every message of the store in its folder once, in order, and intact.
-    void ExpectEveryMessageOnce(const std::string& what) const {
-        const auto folders = server.ReadBack();
-        const DovecotServer::Folder* in = server.Find(folders, "INBOX");
-        const DovecotServer::Folder* out = server.Find(folders, "Archive");
-        ASSERT_NE(in, nullptr) << what;
-        ASSERT_NE(out, nullptr) << what;
-        std::vector<std::string> expectedIn, expectedOut;
-        for (const std::string& text : inbox) expectedIn.push_back(AsAppended(text));
-        for (const std::string& text : archive) expectedOut.push_back(AsAppended(text));
-        EXPECT_TRUE(BytesOf(*in) == expectedIn)
-            << what << ": " << in->messages.size() << " of " << inbox.size();
-        EXPECT_TRUE(BytesOf(*out) == expectedOut)
-            << what << ": " << out->messages.size() << " of " << archive.size();
-    }
-
-    std::vector<std::string> inbox;
-    std::vector<std::string> archive;
 };
 
 // Servers that let no message be stored, however often they let a new
@@ -109,7 +82,7 @@ TEST_P(StoresNothingTest, TheRunEndsWithTheReasonAndTheNextStoresEveryMessageOnc
     // Then the real server takes what is left, and nothing twice.
     EXPECT_EQ(Upload(), "");
     EXPECT_EQ(Done(), 20);
-    ExpectEveryMessageOnce("after the fault");
+    ExpectEveryMessageOnceInOrder();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,7 +107,7 @@ TEST_F(HostileServerTest, AServerThatCutsEveryConnectionStillTakesEveryMessageOn
     EXPECT_EQ(Done(), 40);
     EXPECT_GT(view.Only("ShowNotice ").size(), 5u) << "connections were made again";
     ExpectBoundedMemory();
-    ExpectEveryMessageOnce("cut after 150000 bytes");
+    ExpectEveryMessageOnceInOrder();
 }
 
 // A "+" in the middle of a literal: the client breaks the connection, and
@@ -145,7 +118,7 @@ TEST_F(HostileServerTest, AContinuationInTheMiddleOfALiteralCorruptsNoMessage) {
     EXPECT_EQ(Upload(ProxyAccount(proxy)), "");
     EXPECT_EQ(Done(), 6);
     ExpectBoundedMemory();
-    ExpectEveryMessageOnce("a \"+\" in the middle");
+    ExpectEveryMessageOnceInOrder();
 }
 
 // APPENDLIMIT (for every folder, or each folder's through STATUS) is held

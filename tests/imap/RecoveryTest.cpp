@@ -13,41 +13,11 @@
 namespace qb::test {
 namespace {
 
-class RecoveryTest : public UploadFixture {
+// Two mailboxes of some KiB per message, so that many are in flight at any
+// time.
+class RecoveryTest : public TwoMailboxUpload {
 protected:
-    // Two mailboxes of `count` messages each, some KiB each, so that many
-    // are in flight at any time.
-    void BuildStore(int count) {
-        builder.Container("{A}", "Inbox").Container("{B}", "Archive");
-        for (int n = 1; n <= count; ++n) {
-            inbox.push_back(NumberedMessage(n, 4000 + static_cast<std::size_t>(n % 7) * 1000));
-            archive.push_back(NumberedMessage(1000 + n, 6000));
-            builder.Message("{A}", "In " + std::to_string(n), inbox.back());
-        }
-        for (const std::string& text : archive) builder.Message("{B}", "Archived", text);
-        builder.Build();
-    }
-
-    // Each message of the store on the server once, in the store's order,
-    // in the folders under `prefix` (levels parted by "/", or none).
-    void ExpectEveryMessageOnceInOrder(const std::string& prefix = "") const {
-        const auto folders = server.ReadBack();
-        const DovecotServer::Folder* in = server.Find(folders, prefix.empty() ? "INBOX" : prefix + "/Inbox");
-        const DovecotServer::Folder* out =
-            server.Find(folders, prefix.empty() ? "Archive" : prefix + "/Archive");
-        ASSERT_NE(in, nullptr) << prefix;
-        ASSERT_NE(out, nullptr) << prefix;
-        std::vector<std::string> expectedIn, expectedOut;
-        for (const std::string& text : inbox) expectedIn.push_back(AsAppended(text));
-        for (const std::string& text : archive) expectedOut.push_back(AsAppended(text));
-        EXPECT_TRUE(BytesOf(*in) == expectedIn)
-            << prefix << ": " << in->messages.size() << " of " << expectedIn.size();
-        EXPECT_TRUE(BytesOf(*out) == expectedOut)
-            << prefix << ": " << out->messages.size() << " of " << expectedOut.size();
-    }
-
-    std::vector<std::string> inbox;
-    std::vector<std::string> archive;
+    void BuildStore(int count) { TwoMailboxUpload::BuildStore(count, 4000, 6000); }
 };
 
 TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt) {

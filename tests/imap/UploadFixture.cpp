@@ -66,6 +66,32 @@ std::string UploadFixture::Upload(const imap::ImapAccount& account) {
     return "";
 }
 
+void TwoMailboxUpload::BuildStore(int count, std::size_t inboxSize, std::size_t archiveSize) {
+    builder.Container("{A}", "Inbox").Container("{B}", "Archive");
+    for (int n = 1; n <= count; ++n) {
+        inbox.push_back(NumberedMessage(n, inboxSize + static_cast<std::size_t>(n % 7) * 1000));
+        archive.push_back(NumberedMessage(1000 + n, archiveSize));
+        builder.Message("{A}", "In " + std::to_string(n), inbox.back());
+        builder.Message("{B}", "Archived", archive.back());
+    }
+    builder.Build();
+}
+
+void TwoMailboxUpload::ExpectEveryMessageOnceInOrder(const std::string& prefix) const {
+    const auto folders = server.ReadBack();
+    const DovecotServer::Folder* in = server.Find(folders, prefix.empty() ? "INBOX" : prefix + "/Inbox");
+    const DovecotServer::Folder* out = server.Find(folders, prefix.empty() ? "Archive" : prefix + "/Archive");
+    ASSERT_NE(in, nullptr) << prefix;
+    ASSERT_NE(out, nullptr) << prefix;
+    std::vector<std::string> expectedIn, expectedOut;
+    for (const std::string& text : inbox) expectedIn.push_back(AsAppended(text));
+    for (const std::string& text : archive) expectedOut.push_back(AsAppended(text));
+    EXPECT_TRUE(BytesOf(*in) == expectedIn)
+        << prefix << ": " << in->messages.size() << " of " << inbox.size();
+    EXPECT_TRUE(BytesOf(*out) == expectedOut)
+        << prefix << ": " << out->messages.size() << " of " << archive.size();
+}
+
 int SettledThreadCount() {
     int count = ThreadCount();
     for (int tries = 0; tries < 50; ++tries) {

@@ -57,6 +57,23 @@ private:
     int threadsBefore_ = -1;
 };
 
+// An upload of a store of two mailboxes, "Inbox" and "Archive", whose
+// messages the checks know.
+class TwoMailboxUpload : public UploadFixture {
+protected:
+    using UploadFixture::UploadFixture;
+
+    // `count` messages in each: Inbox's n-th of `inboxSize` bytes and a few
+    // KiB more or less by n, Archive's of `archiveSize`.
+    void BuildStore(int count, std::size_t inboxSize, std::size_t archiveSize);
+    // Each message of the store on the server once, intact, in the store's
+    // order, in the folders under `prefix` (levels parted by "/", or none).
+    void ExpectEveryMessageOnceInOrder(const std::string& prefix = "") const;
+
+    std::vector<std::string> inbox;
+    std::vector<std::string> archive;
+};
+
 // The threads of this process once the count holds still.
 int SettledThreadCount();
 

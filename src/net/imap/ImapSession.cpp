@@ -167,7 +167,7 @@ void ImapSession::SendReady() {
             try {
                 sent = Stream().SendSome(bytes);
             } catch (const ConnectionLost& lost) {
-                Lose(lost.message());
+                LoseWhileSending(lost.message());
             }
             if (sent == 0) return;
             // The server takes what it is sent: a large message on a slow
@@ -213,8 +213,10 @@ void ImapSession::Handle(Response response) {
             Continue();
             return;
         case Response::Kind::Untagged:
-            if (response.status == "BYE")
-                Lose("The server " + host_ + " ended the connection: " + ServerText(response));
+            if (response.status == "BYE") {
+                ended_ = "The server " + host_ + " ended the connection: " + ServerText(response);
+                Lose(ended_);
+            }
             if (takeUntagged_ && takeUntagged_(response)) return;
             untaggedBytes_ += sizeof(Response) + response.raw.size() + response.data.size();
             if (untaggedBytes_ > kMostUntaggedBytes + expectedBytes_) {
@@ -346,6 +348,17 @@ std::optional<char> ImapSession::Delimiter() {
         if (values.size() >= 2 && values[1].type == Value::Type::Nil) return std::nullopt;
     }
     throw Error("The server " + host_ + " did not tell its hierarchy delimiter");
+}
+
+// A server that ends the connection says why first (a BYE), which a send
+// may fail on before it is read: what has come is read then.
+void ImapSession::LoseWhileSending(const std::string& message) {
+    try {
+        ReceiveReady();
+    } catch (const ConnectionLost&) {
+        // The BYE's text, when there was one, else the send's.
+    }
+    Lose(ended_.empty() ? message : ended_);
 }
 
 void ImapSession::Lose(const std::string& message) {

@@ -143,6 +143,7 @@ private:
     void Deliver(Response tagged);
     void Expect(std::size_t bytes, bool more);
     [[noreturn]] void Lose(const std::string& message);
+    [[noreturn]] void LoseWhileSending(const std::string& message);
     ByteStream& Stream();
 
     std::unique_ptr<ByteStream> stream_;  // null once the connection is gone
@@ -157,6 +158,7 @@ private:
     std::size_t expectedBytes_ = 0;                      // what the outstanding commands expect together
     std::deque<std::pair<Completion, Done>> completed_;  // answered, their calls not made yet
     std::function<bool(Response& response)> takeUntagged_;
+    std::string ended_;  // the server's BYE, once it came
     std::uint64_t nextTag_ = 1;
     std::chrono::milliseconds responseTimeout_;
     std::chrono::steady_clock::time_point lastProgress_;
