@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t kMessagesPerFetch = 1000;
 
 // What is read of each message: enough to find a copy of one of the store's
-// messages (by size and Message-ID), not its bytes.
+// messages (by Message-ID, or size), not its bytes.
 constexpr const char* kItems = " (UID RFC822.SIZE BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)])";
 
 std::optional<std::uint32_t> NumberAfter(std::string_view text, std::string_view name) {
@@ -33,6 +33,17 @@ std::optional<std::uint32_t> NumberAfter(std::string_view text, std::string_view
 
 Fingerprint FolderInventory::FingerprintOf(std::uint64_t size, const std::optional<std::string>& messageId) {
     return {size, messageId ? HashOf(*messageId) : 0};
+}
+
+// Some servers give RFC822.SIZE as an estimate (Exchange): a message with
+// a Message-ID is looked for by it alone, one without by its size.
+Fingerprint FolderInventory::LookupKey(const Fingerprint& fingerprint) {
+    return fingerprint.messageIdHash != 0 ? Fingerprint{0, fingerprint.messageIdHash} : fingerprint;
+}
+
+std::uint64_t FolderInventory::SizeOf(std::uint32_t uid) const {
+    const auto at = messages_.find(uid);
+    return at == messages_.end() ? 0 : at->second.fingerprint.size;
 }
 
 void FolderInventory::Forget() {
@@ -118,7 +129,7 @@ void FolderInventory::Take(const Completion& fetched) {
 
 void FolderInventory::Add(std::uint32_t uid, const Fingerprint& fingerprint, bool claimed) {
     if (!messages_.emplace(uid, Message{fingerprint, claimed, false}).second) return;
-    std::vector<std::uint32_t>& uids = byFingerprint_[fingerprint];
+    std::vector<std::uint32_t>& uids = byFingerprint_[LookupKey(fingerprint)];
     uids.insert(std::upper_bound(uids.begin(), uids.end(), uid), uid);
     highest_ = std::max(highest_, uid);
 }
@@ -126,7 +137,7 @@ void FolderInventory::Add(std::uint32_t uid, const Fingerprint& fingerprint, boo
 // What this upload appended is the newest of its kind.
 void FolderInventory::PlaceUnplaced() {
     for (const Fingerprint& fingerprint : unplaced_) {
-        const auto found = byFingerprint_.find(fingerprint);
+        const auto found = byFingerprint_.find(LookupKey(fingerprint));
         if (found == byFingerprint_.end()) continue;
         for (auto uid = found->second.rbegin(); uid != found->second.rend(); ++uid) {
             Message& message = messages_.at(*uid);
@@ -139,11 +150,10 @@ void FolderInventory::PlaceUnplaced() {
     unplaced_.clear();
 }
 
-bool FolderInventory::ClaimUid(std::uint32_t uidValidity, std::uint32_t uid, std::uint64_t size) {
+bool FolderInventory::ClaimUid(std::uint32_t uidValidity, std::uint32_t uid) {
     if (uidValidity == 0 || uidValidity != uidValidity_) return false;
     const auto at = messages_.find(uid);
-    if (at == messages_.end() || at->second.claimed || at->second.reserved ||
-        at->second.fingerprint.size != size) {
+    if (at == messages_.end() || at->second.claimed || at->second.reserved) {
         return false;
     }
     at->second.claimed = true;
@@ -159,7 +169,7 @@ std::optional<std::uint32_t> FolderInventory::ClaimByFingerprint(const Fingerpri
 
 std::vector<std::uint32_t> FolderInventory::Candidates(const Fingerprint& fingerprint) const {
     std::vector<std::uint32_t> candidates;
-    const auto found = byFingerprint_.find(fingerprint);
+    const auto found = byFingerprint_.find(LookupKey(fingerprint));
     if (found == byFingerprint_.end()) return candidates;
     for (const std::uint32_t uid : found->second) {
         const Message& message = messages_.at(uid);

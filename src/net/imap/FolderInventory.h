@@ -35,13 +35,18 @@ public:
     // The largest message the folder takes, when the server says (STATUS).
     std::optional<std::uint64_t> AppendLimit() const noexcept { return appendLimit_; }
 
-    // Claims the message of that UID when it is there, unclaimed, of `size`
-    // bytes, and the UIDVALIDITY is the one read.
-    bool ClaimUid(std::uint32_t uidValidity, std::uint32_t uid, std::uint64_t size);
-    // Claims an unclaimed message with the fingerprint, when there is one.
+    // Claims the message of that UID when it is there and unclaimed, and the
+    // UIDVALIDITY is the one read: a server never gives one UID to two
+    // messages of a folder.
+    bool ClaimUid(std::uint32_t uidValidity, std::uint32_t uid);
+    // A message like the fingerprint's is one with its Message-ID, or for a
+    // message without one, one of its size and without one too.
+    // Claims an unclaimed message like it, when there is one.
     std::optional<std::uint32_t> ClaimByFingerprint(const Fingerprint& fingerprint);
-    // The unclaimed messages with the fingerprint, not reserved, in UID order.
+    // The unclaimed messages like it, not reserved, in UID order.
     std::vector<std::uint32_t> Candidates(const Fingerprint& fingerprint) const;
+    // The size the server gave for the message, 0 when it is not there.
+    std::uint64_t SizeOf(std::uint32_t uid) const;
     // A candidate whose bytes are being fetched is reserved meanwhile, so
     // that no other message of the store looks at it too.
     void Reserve(std::uint32_t uid);
@@ -60,6 +65,7 @@ private:
         bool claimed = false;
         bool reserved = false;
     };
+    static Fingerprint LookupKey(const Fingerprint& fingerprint);
     void Forget();
     void Take(const Completion& fetched);
     void Add(std::uint32_t uid, const Fingerprint& fingerprint, bool claimed);

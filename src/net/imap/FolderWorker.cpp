@@ -301,13 +301,14 @@ void FolderWorker::Check() {
 }
 
 // A copy on the server is the message's only when nothing else claimed it:
-// by the UID the journal recorded; by size and Message-ID, when the journal
-// has it stored (a server without UIDPLUS); else only when its bytes are the
-// message's, which tells copies apart that share size and Message-ID.
+// by the UID the journal recorded; by its Message-ID (or size, without one),
+// when the journal has it stored (a server without UIDPLUS); else only when
+// its bytes are the message's, which tells copies apart that share their
+// Message-ID.
 void FolderWorker::Classify(Item& item, FolderInventory& folder) {
     const UploadJournal::Record record = context_.journal.RecordOf(item.key);
     const bool stored = record.state == UploadJournal::State::Stored;
-    if (stored && record.uid != 0 && folder.ClaimUid(record.uidValidity, record.uid, item.fingerprint.size)) {
+    if (stored && record.uid != 0 && folder.ClaimUid(record.uidValidity, record.uid)) {
         Found(item, record.uid);
         return;
     }
@@ -332,12 +333,12 @@ void FolderWorker::LookAtNextCandidate(Item& item) {
         item.step = Step::Ready;
         return;
     }
-    const std::size_t size = item.fingerprint.size;
+    const std::uint32_t uid = candidates.front();
+    const std::size_t size = std::max<std::size_t>(item.fingerprint.size, folder.SizeOf(uid));
     const std::size_t lookups = lookingAt_.size();
     if (item.Folder() != examined_ || lookups >= kMostLookups ||
         (lookups > 0 && lookups * size > kMostLookupBytes))
         return;  // later, from Check
-    const std::uint32_t uid = candidates.front();
     folder.Reserve(uid);
     item.candidate = uid;
     lookingAt_.insert(uid);

@@ -81,7 +81,7 @@ private:
     //   Unchecked  its folder read; there, unclaimed:
     //                the UID the journal recorded, of its size   done: Stored (found)
     //                one like it, and the journal has it stored  done: Stored (found)
-    //                one like it (size, Message-ID)              Lookup
+    //                one like it (its Message-ID, or size)       Lookup
     //              none like it                                  Ready
     //   Lookup     a candidate's bytes are its bytes             done: Stored (found)
     //   Lookup     no candidate's are                            Ready
