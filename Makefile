@@ -13,6 +13,19 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEPS       ?= core gui mailreaders imap thunderbird
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
+# RelWithDebInfo's -O2 without its debug information: the same programs
+# once stripped, for builds that no debugger reads, in a quarter less of
+# the build's CPU time. The Windows build is made so (its installer strips
+# the programs anyway), and the build directory with DEBUG_INFO=no (CI:
+# the package is stripped too).
+WITHOUT_DEBUG_INFO = -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+                     "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+ifeq ($(DEBUG_INFO),no)
+BUILD_FLAGS = $(WITHOUT_DEBUG_INFO)
+else
+BUILD_FLAGS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+endif
+WINDOWS_BUILD_FLAGS ?= $(WITHOUT_DEBUG_INFO)
 
 # make bench: the store's size and the timed runs of each contender.
 BENCH_MESSAGES ?= 20000
@@ -42,7 +55,7 @@ deps:
 	@scripts/install-deps $(DEPS)
 
 configure: deps
-	@scripts/cmake-configure $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@scripts/cmake-configure $(BUILD_DIR) $(BUILD_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -75,27 +88,41 @@ package-check: package
 windows-deps:
 	@scripts/install-deps $(WINDOWS_DEPS)
 
+# Links $(2) in the build tree to the cache folder that the script $(1)
+# prints (a build tree of before the cache held the part has a folder there).
+link_cached = dir="$$(JOBS=$(JOBS) $(1))" && { [ -L $(2) ] || rm -rf $(2); } && ln -sfn "$$dir" $(2)
+
 # Qt for Windows, made once per machine into a cache (about 20 minutes on 2
 # cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
 windows-qt: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
-	@qt="$$(JOBS=$(JOBS) scripts/qt-for-windows)" && ln -sfn "$$qt" $(WINDOWS_DIR)/qt
+	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
 
-# Qt's toolchain file finds the Qt and loads the project's. A build tree
-# configured before the window was built for Windows is configured afresh.
-windows-configure: windows-qt
-	@scripts/sqlite-amalgamation $(WINDOWS_DIR)/sqlite
-	@scripts/curl-for-windows $(WINDOWS_DIR)/curl
+# Qt's toolchain file finds the Qt and loads the project's; SQLite, libcurl
+# and Nettle come from the same cache. They are made at the same time when
+# the cache lacks them: much of making SQLite, libcurl and Nettle is spent
+# in one process (apt, their configure scripts, SQLite's generator), beside
+# which Qt's build goes on. A build tree configured before the window was built for
+# Windows is configured afresh.
+windows-configure: windows-deps
+	@mkdir -p $(WINDOWS_DIR)
+	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt) & qt=$$!; \
+	  $(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite) & sqlite=$$!; \
+	  status=0; \
+	  $(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl) || status=1; \
+	  $(call link_cached,scripts/nettle-for-windows,$(WINDOWS_DIR)/nettle) || status=1; \
+	  wait $$qt || status=1; wait $$sqlite || status=1; exit $$status
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
-	@scripts/cmake-configure $(WINDOWS_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	@scripts/cmake-configure $(WINDOWS_DIR) $(WINDOWS_BUILD_FLAGS) \
 		-DCMAKE_TOOLCHAIN_FILE=$(abspath $(WINDOWS_DIR))/qt/lib/cmake/Qt6/qt.toolchain.cmake \
 		-DQT_CHAINLOAD_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
 		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
 		-DQUILLBRIDGE_WINDOW=ON \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
-		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
+		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl \
+		-DQUILLBRIDGE_NETTLE_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/nettle >/dev/null
 
 # The Wine prefix is made before the build, whose test discovery runs the
 # test programs under Wine with a time limit.
@@ -116,7 +143,7 @@ windows-installer: windows
 sanitize-build:
 	@scripts/install-deps $(DEPS) fuzz
 	@scripts/cmake-configure $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON >/dev/null
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_FUZZERS=ON -DQUILLBRIDGE_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 sanitize: sanitize-build
@@ -133,7 +160,7 @@ tsan:
 	done
 
 fuzz: sanitize-build
-	@$(SANITIZER_ENV) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
+	@$(SANITIZER_ENV) JOBS=$(JOBS) fuzz/run-fuzzers $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
 # Runs every benchmark, then fails when one of them missed its target.
 bench: DEPS += bench

@@ -14,7 +14,9 @@
 //     profile's mbox store and 1.15 x Maildir's in its maildir store, with one
 //     job and with N;
 //   - the peak RSS of every run of the tool at most the header rows held by
-//     the headers query + 3 x the largest message + 64 MiB.
+//     the headers query + 3 x the largest message + 64 MiB;
+//   - with N jobs, each format with --verify (every message read back and
+//     compared) at most 1.5 x its wall time without.
 // It also prints messages per second by jobs for .eml and the baseline, and
 // the system calls of one run of each under strace, without targets.
 #include <unistd.h>
@@ -50,6 +52,7 @@ constexpr double kFormatRatioTarget = 1.15;
 constexpr double kParallelRatioTarget = 1.15;
 constexpr double kSpeedUpTarget = 2.0;
 constexpr double kRssAllowanceMiB = 64;
+constexpr double kVerifyRatioTarget = 1.5;
 // The jobs of the scaling table.
 constexpr int kScalingJobs[] = {1, 2, 4, 8};
 // The console tool's default: the processors, at most this many.
@@ -121,6 +124,7 @@ bool IntoThunderbird(Program program) {
 struct Contender {
     Program program;
     int jobs;
+    bool verify = false;  // the tool with --verify
     std::vector<ChildCost> costs;
     OutputCount written;
 };
@@ -146,7 +150,9 @@ std::string ProgramName(Program program) {
 std::string Name(Program program, int jobs) {
     return ProgramName(program) + " --jobs " + std::to_string(jobs);
 }
-std::string Name(const Contender& contender) { return Name(contender.program, contender.jobs); }
+std::string Name(const Contender& contender) {
+    return Name(contender.program, contender.jobs) + (contender.verify ? " --verify" : "");
+}
 
 // Where the contenders read the store and write their output, and what
 // they measured there.
@@ -156,9 +162,11 @@ struct Place {
     std::string output;
     std::vector<Contender> contenders;
 
-    const Contender& Find(Program program, int jobs) const {
+    const Contender& Find(Program program, int jobs, bool verify = false) const {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == jobs) return contender;
+            if (contender.program == program && contender.jobs == jobs && contender.verify == verify) {
+                return contender;
+            }
         }
         throw std::logic_error("no contender " + Name(program, jobs));
     }
@@ -187,7 +195,8 @@ void MakeProfile(const Place& place, Program program) {
           << "user_pref(\"mail.server.server1.type\", \"none\");\n";
 }
 
-std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs) {
+std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs,
+                                   bool verify = false) {
     const Options& options = setting.options;
     if (program == Program::Baseline) {
         return {options.baseline, "--jobs", std::to_string(jobs), place.store, place.output};
@@ -198,8 +207,11 @@ std::vector<std::string> CommandOf(const Setting& setting, const Place& place, P
                 "--jobs",     std::to_string(jobs),
                 place.store,  "thunderbird:" + ProfileOf(place)};
     }
-    return {options.tool,         "-q",     "--pause-ms",         "0",         "--format",
-            ProgramName(program), "--jobs", std::to_string(jobs), place.store, place.output};
+    std::vector<std::string> command = {options.tool,         "-q",     "--pause-ms",        "0", "--format",
+                                        ProgramName(program), "--jobs", std::to_string(jobs)};
+    if (verify) command.push_back("--verify");
+    command.insert(command.end(), {place.store, place.output});
+    return command;
 }
 
 OutputLayout LayoutOf(Program program) {
@@ -230,11 +242,11 @@ std::vector<int> OneAndN(int jobs) { return jobs > 1 ? std::vector<int>{1, jobs}
 // The comparisons' pairs side by side; each contender once.
 std::vector<Contender> ContendersFor(int jobs) {
     std::vector<Contender> contenders;
-    const auto add = [&](Program program, int n) {
+    const auto add = [&](Program program, int n, bool verify = false) {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == n) return;
+            if (contender.program == program && contender.jobs == n && contender.verify == verify) return;
         }
-        contenders.push_back({program, n, {}, {}});
+        contenders.push_back({program, n, verify, {}, {}});
     };
     for (int n : OneAndN(jobs)) {
         for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir,
@@ -245,6 +257,7 @@ std::vector<Contender> ContendersFor(int jobs) {
         add(Program::Baseline, n);
         add(Program::Eml, n);
     }
+    for (Program program : {Program::Eml, Program::Mbox, Program::Maildir}) add(program, jobs, true);
     return contenders;
 }
 
@@ -267,7 +280,9 @@ ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     ::sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(setting.options.settleMs));
     if (interrupted) throw std::runtime_error("interrupted");
-    const ChildCost cost = RunChild(CommandOf(setting, place, contender.program, contender.jobs));
+    // A verification that finds damage ends with status 4.
+    const ChildCost cost =
+        RunChild(CommandOf(setting, place, contender.program, contender.jobs, contender.verify));
     if (cost.exitStatus != 0) {
         throw std::runtime_error(Name(contender) + " ended with status " + std::to_string(cost.exitStatus));
     }
@@ -408,6 +423,9 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         }
     } else {
         std::printf("  (one processor: no targets for the jobs side by side)\n");
+    }
+    for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
+        targets.AtMostTimes(place.Find(format, n, true), place.Find(format, n), kVerifyRatioTarget);
     }
     for (const Contender& contender : place.contenders) {
         if (contender.program != Program::Baseline) targets.RssAtMost(contender, rssLimitMiB);

@@ -29,6 +29,13 @@ std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& where) 
     return inputs;
 }
 
+// The path as UTF-8, whatever the system's own path characters (UTF-16 on
+// Windows).
+std::string Utf8Name(const std::filesystem::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +45,7 @@ int main(int argc, char** argv) {
             std::ifstream in(input, std::ios::binary);
             const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
-            std::printf("%s\n", input.c_str());
+            std::printf("%s\n", Utf8Name(input).c_str());
             std::fflush(stdout);  // names the input when the target aborts
             LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++count;

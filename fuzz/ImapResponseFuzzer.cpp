@@ -4,7 +4,9 @@
 // might be. The first byte sets the size of the pieces the stream comes in;
 // the reader must cut the same responses from it whatever the pieces, each
 // response's bytes must follow the last one's in the stream, and nothing
-// may throw but Error.
+// may throw but Error. Inputs run to 128 KiB (fuzz/imap_response.flags): past
+// the limit of a response, and past the 64 KiB after which the reader drops
+// from its buffer what it has returned.
 #include <cstdint>
 #include <optional>
 #include <string>

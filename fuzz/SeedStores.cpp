@@ -31,6 +31,8 @@ struct Seed {
     std::vector<Row> rows;
     std::string mailbox;  // the bytes of Inbox.imm
     std::vector<std::string> moreSql = {};
+    // Also written for every other output than the window's.
+    bool everyOutput = false;
 };
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -74,9 +76,21 @@ std::string DatabaseBytes(const Seed& seed, const std::filesystem::path& scratch
     return bytes;
 }
 
-std::string Framed(const std::string& database, const std::string& mailbox) {
+// The output a seed's run writes, as the target's first byte chooses it:
+// the byte modulo 3 is the format (eml, mbox, Maildir), the byte divided by
+// 3, when odd, four jobs.
+struct Output {
+    const char* suffix;  // of the seed's file name
+    std::uint8_t byte;
+};
+constexpr Output kWindowsOutput{"", 0};  // eml, one job: the window's run
+constexpr Output kOtherOutputs[] = {
+    {"-eml-jobs", 3}, {"-mbox", 1}, {"-mbox-jobs", 4}, {"-maildir", 2}, {"-maildir-jobs", 5},
+};
+
+std::string Framed(Output output, const std::string& database, const std::string& mailbox) {
     const auto length = static_cast<std::uint32_t>(database.size());
-    std::string framed;
+    std::string framed(1, static_cast<char>(output.byte));
     for (int shift = 0; shift < 32; shift += 8) framed += static_cast<char>((length >> shift) & 0xFF);
     return framed + database + mailbox;
 }
@@ -98,7 +112,19 @@ std::vector<Seed> Seeds() {
          containers,
          {{"{A}", "Inbox"}},
          {{"{A}", 0, p2, "one"}, {"{A}", p2, p3 - p2, "two"}, {"{A}", p3, end - p3, "three"}},
-         first + second + third},
+         first + second + third,
+         {},
+         true},
+        // Two containers of one mailbox file, another between them: the
+        // mailbox's file or folder is written to again.
+        {"mailbox_again",
+         headers,
+         containers,
+         {{"{A}", "Inbox"}, {"{B}", "Sent"}, {"{C}", "Inbox"}},
+         {{"{A}", 0, p2, "one"}, {"{B}", 0, p2, "one sent"}, {"{C}", p2, p3 - p2, "two"}},
+         first + second,
+         {},
+         true},
         {"faults",
          headers,
          containers,
@@ -111,7 +137,9 @@ std::vector<Seed> Seeds() {
           {"{C}", 0, 5, "no name"},
           {"{D}", 0, 5, "leaves the store"},
           {"{E}", 0, 5, "no container"}},
-         first},
+         first,
+         {},
+         true},
         {"negative_position",
          headers,
          containers,
@@ -157,9 +185,16 @@ int main(int argc, char** argv) {
     const std::filesystem::path corpus = argv[1];
     std::filesystem::create_directories(corpus);
     for (const Seed& seed : Seeds()) {
-        const std::string bytes = Framed(DatabaseBytes(seed, corpus), seed.mailbox);
-        std::ofstream((corpus / ("seed-" + seed.name)).string(), std::ios::binary) << bytes;
-        std::printf("seed-%s: %zu bytes\n", seed.name.c_str(), bytes.size());
+        const std::string database = DatabaseBytes(seed, corpus);
+        std::vector<Output> outputs = {kWindowsOutput};
+        if (seed.everyOutput)
+            outputs.insert(outputs.end(), std::begin(kOtherOutputs), std::end(kOtherOutputs));
+        for (const Output& output : outputs) {
+            const std::string name = "seed-" + seed.name + output.suffix;
+            const std::string bytes = Framed(output, database, seed.mailbox);
+            std::ofstream((corpus / name).string(), std::ios::binary) << bytes;
+            std::printf("%s: %zu bytes\n", name.c_str(), bytes.size());
+        }
     }
     return 0;
 }

@@ -64,7 +64,7 @@ TEST(DestinationChoiceTest, EachKindIsTheConsoleToolsJobForTheSameChoice) {
         EXPECT_EQ(request.output.format, c.format);
         EXPECT_EQ(request.output.jobs, DefaultWriterJobs()) << "the console tool's speed";
         EXPECT_EQ(request.pause, std::chrono::milliseconds(7));
-        EXPECT_TRUE(request.verify);
+        EXPECT_EQ(request.verify, VerifyMode::AfterRun);
         EXPECT_FALSE(request.list);
     }
     EXPECT_EQ(RequestFor(store, imap, {}).upload.caFile, "/home/anna/ca.pem");
@@ -147,7 +147,13 @@ TEST(PlainWordsTest, AnErrorThatEndsARunSaysWhatToDoNextAndNeverException) {
 RunReport ReportOf(std::vector<std::pair<int, int>> mailboxes, RunAccount::Ending ending,
                    std::optional<std::int32_t> verified = std::nullopt) {
     RunReport report;
-    report.runs.push_back({"/s", "/d", {}, verified});
+    report.runs.push_back({"/s", "/d", {}, std::nullopt});
+    if (verified) {
+        // All of them found intact, in one mailbox.
+        Verification verification;
+        verification.mailboxes.push_back({"Box 1", *verified, *verified, {}});
+        report.runs.back().verification = verification;
+    }
     RunAccount& account = report.runs.back().account;
     int total = 0;
     for (const auto& [written, rows] : mailboxes) total += rows;

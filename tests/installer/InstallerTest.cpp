@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -87,6 +88,16 @@ bool GoneSoon(const std::string& path) {
     return !PathExists(path);
 }
 
+// What is left in a folder, for a failure's message.
+std::string EntriesOf(const std::string& folder) {
+    std::string names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(test::NativePath(folder), error)) {
+        names += " " + test::Utf8Path(entry.path().filename());
+    }
+    return names.empty() ? " nothing" : names;
+}
+
 class InstallerTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
@@ -143,7 +154,7 @@ TEST_F(InstallerTest, InstallsSilentlyConvertsWithTheInstalledToolAndUninstallsW
 
     const test::ProgramResult uninstall = RunProgram(folder + "\\uninstall.exe", {"/S"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_TRUE(GoneSoon(folder));
+    EXPECT_TRUE(GoneSoon(folder)) << "left in " << folder << ":" << EntriesOf(folder);
     EXPECT_FALSE(PathExists(shortcut));
     EXPECT_FALSE(PathExists(window));
     EXPECT_EQ(UninstallEntry(L"InstallLocation"), std::nullopt);

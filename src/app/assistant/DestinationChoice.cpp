@@ -74,7 +74,7 @@ JobRequest RequestFor(const FoundStore& store, const DestinationChoice& choice,
     JobRequest request;
     request.stores = {store};
     request.pause = pause;
-    request.verify = choice.verify;
+    request.verify = choice.verify ? VerifyMode::AfterRun : VerifyMode::Off;
     request.output.jobs = DefaultWriterJobs();
     switch (choice.kind) {
         case DestinationKind::Thunderbird:

@@ -71,9 +71,15 @@ RunOutcome OutcomeOf(const RunReport& report, const std::vector<std::string>& fa
         outcome.result += " " + Messages(unreadable) + (unreadable == 1 ? " was" : " were") +
                           " left out: see the Unreadable column, and the report (Save report...) for why.";
     }
-    if (run->verified) {
-        outcome.result += " " + std::to_string(*run->verified) + " of " + std::to_string(written) +
+    if (const auto& verification = run->verification; verification && !verification->Damaged()) {
+        outcome.result += " " + std::to_string(verification->Intact()) + " of " +
+                          std::to_string(verification->Expected()) +
                           " verified: read back from the destination, each is exactly what the store holds.";
+    } else if (verification) {
+        outcome.result += " Only " + std::to_string(verification->Intact()) + " of " +
+                          std::to_string(verification->Expected()) +
+                          " were found intact when read back from the destination: see the report (Save "
+                          "report...) for those missing or damaged.";
     } else if (choice.verify) {
         outcome.result += " They were not verified: this version of Quillbridge cannot read them back yet.";
     }

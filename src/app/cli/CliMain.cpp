@@ -10,6 +10,7 @@
 #include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "common/ErrorText.h"
+#include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "find/StoreFinder.h"
@@ -95,6 +96,9 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.destination = options.destination;
     request.list = options.list;
     request.output = options.output;
+    request.formatChosen = options.formatGiven;
+    if (options.verify) request.verify = VerifyMode::AfterRun;
+    if (options.verifyOnly) request.verify = VerifyMode::Only;
     request.upload = options.upload;
     request.upload.stopped = StopSignalled;
     request.pause = std::chrono::milliseconds(options.pauseMs);
@@ -118,14 +122,22 @@ public:
         const bool signalled = StopSignalled();
         RestoreStopSignals();
         Finish();
+        if (Damaged()) return kExitDamaged;
         if (signalled) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
         return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
     }
 
 private:
+    bool Damaged() {
+        for (const StoreRun& run : job_.Report().runs) {
+            if (run.verification && run.verification->Damaged()) return true;
+        }
+        return false;
+    }
+
     void Finish() {
-        if (!options_.list) {
+        if (!options_.list && !options_.verifyOnly) {
             PrintSummaryTable(err_, job_.Report().runs);
             const ThunderbirdTarget* thunderbird = job_.Thunderbird();
             view_.ShowSummary(job_.Written(), job_.Total(),
@@ -169,6 +181,13 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     if (options.listProfiles) {
         out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
         return kExitClean;
+    }
+    options.formatGiven = app.count("--format") > 0;
+    if (options.verifyOnly && !IsImapUrl(options.destination) &&
+        !IsThunderbirdDestination(options.destination) && !DirectoryExists(options.destination)) {
+        err << "quillbridge-cli: there is nothing to verify: no folder " << Quoted(options.destination)
+            << ".\n";
+        return kExitUsage;
     }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;

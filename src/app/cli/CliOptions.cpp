@@ -55,6 +55,15 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "--list", options.list,
         "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
         "from the store) and write nothing");
+    CLI::Option* verify = app.add_flag(
+        "--verify", options.verify,
+        "after the run, read every message written back from the destination and compare it with the "
+        "store's, byte for byte (SHA-256): one line for each message missing, different, truncated or "
+        "duplicated, and \"Verified N of M messages\"");
+    app.add_flag("--verify-only", options.verifyOnly,
+                 "write nothing: compare a destination written before with the store in the same way "
+                 "(its format is told by what it holds, unless --format is given)")
+        ->excludes(verify);
     app.add_flag("--list-profiles", options.listProfiles,
                  "show the Thunderbird profiles found, the one \"thunderbird\" writes into marked, and write "
                  "nothing (no STORE_DIR)");
@@ -101,7 +110,7 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
         "<number>.eml (or goes into the mbox or Maildir of its mailbox).\n"
         "Exit status: 0 clean, 1 error lines, 2 usage error or no store found, 3 the run was ended by an "
-        "error,\n130 stopped by a signal.\n\n"
+        "error,\n4 a message verified is missing, differs or is there twice, 130 stopped by a signal.\n\n"
         "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
 }
 
@@ -110,6 +119,9 @@ void CheckOptions(const CLI::App& app, const CliOptions& options) {
     if (app.count("STORE_DIR") == 0) throw CLI::RequiredError("STORE_DIR");
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+    if (options.list && (options.verify || options.verifyOnly)) {
+        throw CLI::ValidationError("--list writes nothing and reads no destination: it cannot be verified");
+    }
     if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
         throw CLI::ValidationError(
             "--format", "Thunderbird's profile decides how its folders are kept: leave out --format");

@@ -20,6 +20,9 @@ struct CliOptions {
     bool list = false;
     bool listProfiles = false;
     bool allIdentities = false;
+    bool verify = false;
+    bool verifyOnly = false;
+    bool formatGiven = false;  // --format was given
     std::string reportPath;
     UploadSettings upload;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,21 @@
 #include "output/ThunderbirdTarget.h"
 #include "run/ConvertStore.h"
 #include "run/RunState.h"
+#include "verify/DestinationReader.h"
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
 class StoreLayout;
+
+// Whether the messages are read back from the destination and compared with
+// the store's.
+enum class VerifyMode {
+    Off,
+    AfterRun,  // each message the run counted as written (--verify)
+    Only,      // a destination written before, against the whole store; nothing written (--verify-only)
+};
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
@@ -31,11 +42,12 @@ struct JobRequest {
     // List what each store holds and write nothing.
     bool list = false;
     FileOutput output;
+    // With VerifyMode::Only: false lets what the destination holds tell its
+    // file format, in place of `output.format`.
+    bool formatChosen = true;
+    VerifyMode verify = VerifyMode::Off;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
-    // Read every message counted as written back from the destination
-    // afterwards and compare it with the store.
-    bool verify = false;
 };
 
 // The conversion of one or more stores, as the console tool and the
@@ -71,8 +83,15 @@ private:
     void Convert(const FoundStore& found, const std::string& destination, StoreRun& run);
     void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
                                 StoreComponents& components, const RunOptions& run);
-    // The check of what `run` wrote, when the request asks for it.
-    void Verify(const StoreLayout& store, const std::string& destination, StoreRun& run);
+    // Reads the destination back and compares it with `expected`, unless the
+    // run's ending leaves nothing to hold it against.
+    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    FileFormat FormatOf(const std::string& destination) const;
+    // The reader of what `destination` holds; null for a kind that cannot
+    // be read back.
+    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Why a verification alone cannot be made of `destination`.
+    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/RunAccount.h"
+#include "verify/Verification.h"
 
 namespace qb {
 
@@ -18,8 +19,8 @@ struct StoreRun {
     std::string storeDirectory;
     std::string destination;
     RunAccount account;
-    // The messages found intact in the destination, when they were checked.
-    std::optional<std::int32_t> verified;
+    // What reading the destination back found, when it was read back.
+    std::optional<Verification> verification;
 };
 
 // What the whole invocation did, for `--report`.
@@ -28,6 +29,8 @@ struct RunReport {
     std::string version;
     std::string format;
     std::string destination;
+    // The destination was only verified: the runs wrote nothing.
+    bool verifyOnly = false;
     std::chrono::system_clock::time_point started;
     std::chrono::system_clock::time_point ended;
     std::vector<StoreRun> runs;

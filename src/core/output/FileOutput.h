@@ -26,6 +26,9 @@ const char* FileFormatName(FileFormat format);
 struct FileOutput {
     FileFormat format = FileFormat::Eml;
     int jobs = 1;
+    // Each message's digest taken as it is written, for verification
+    // (Delivery::digest).
+    bool digests = false;
 };
 
 // The destination of `output` under `outputDirectory` (which ends with the

@@ -44,16 +44,26 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number, style_);
     // In stretches, so that eight workers do not each hold a whole copy.
     constexpr std::size_t kBlock = 64 * 1024;
+    std::optional<Sha256> hash;
+    if (files_.TakesDigests()) hash.emplace();
     files_.Files().WriteWhole(temporary, final, [&](OutputFile& file) {
         if (style_.thunderbirdCopy) {
             // ThunderbirdCopy without copying the message.
             file.WriteAll(kThunderbirdReadStatus);
             file.WriteAll(prepared.Content());
+            if (hash) {
+                hash->Add(kThunderbirdReadStatus);
+                hash->Add(prepared.Content());
+            }
             return;
         }
-        ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) { file.WriteAll(block); });
+        ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) {
+            file.WriteAll(block);
+            if (hash) hash->Add(block);
+        });
     });
     stored.path = final;
+    if (hash) stored.digest = hash->Finish();
 }
 
 }  // namespace qb

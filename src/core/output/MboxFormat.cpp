@@ -40,9 +40,14 @@ void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
     const std::string date = FromLineDate(prepared.Content());
-    stored.pending = style_.thunderbirdCopy
-                         ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus)
-                         : MboxEntry(prepared.Content(), date);
+    std::optional<Sha256> hash;
+    if (files_.TakesDigests()) hash.emplace();
+    Sha256* const readBack = hash ? &*hash : nullptr;
+    stored.pending =
+        style_.thunderbirdCopy
+            ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus, readBack)
+            : MboxEntry(prepared.Content(), date, MboxLineEnds::Lf, {}, readBack);
+    if (hash) stored.digest = hash->Finish();
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {
