@@ -44,9 +44,11 @@ class Work {
 public:
     explicit Work(std::deque<Batch> batches) : batches_(std::move(batches)) {}
 
-    std::optional<Batch> Next() {
+    // The next batch; with `folder`, only when it is one of that folder.
+    std::optional<Batch> Next(std::optional<std::size_t> folder) {
         const std::lock_guard lock(mutex_);
         if (failure_ || batches_.empty()) return std::nullopt;
+        if (folder && batches_.front().folder != *folder) return std::nullopt;
         Batch batch = batches_.front();
         batches_.pop_front();
         return batch;
@@ -187,7 +189,13 @@ private:
         if (work_.Failure()) return false;
         if (!session_) Connect();
         while (inFlight_.size() < kBatchesInFlight) {
-            const std::optional<Batch> batch = work_.Next();
+            // A FETCH response names its message by UID alone, and it may be
+            // taken before the completion of the batch ahead of it: the
+            // batches in flight together are of one folder, whose UIDs tell
+            // its messages apart.
+            const std::optional<std::size_t> folder =
+                inFlight_.empty() ? std::nullopt : std::optional(inFlight_.back().folder);
+            const std::optional<Batch> batch = work_.Next(folder);
             if (!batch) break;
             Ask(*batch);
         }
