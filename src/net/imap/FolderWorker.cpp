@@ -8,6 +8,7 @@
 #include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/Sha256.h"
 #include "imap/AppendCommand.h"
 #include "imap/ConnectionLost.h"
 #include "imap/FetchedMessage.h"
@@ -32,9 +33,12 @@ void NoteAttachments(Delivery& delivery, const PreparedMessage& prepared) {
     delivery.missingAttachments = prepared.MissingAttachments();
 }
 
-Delivery Stored(const PreparedMessage& prepared) {
+// With `digest`, the delivery carries the digest of the bytes that went to
+// the server, which a BODY.PEEK[] gives back.
+Delivery Stored(const PreparedMessage& prepared, bool digest) {
     Delivery delivery;
     NoteAttachments(delivery, prepared);
+    if (digest) delivery.digest = DigestOf(prepared.Content());
     return delivery;
 }
 
@@ -376,7 +380,7 @@ void FolderWorker::Found(Item& item, std::uint32_t uid) {
     // Found is no progress of the connection: a server that breaks every
     // APPEND after it stored the message would renew the budget for ever.
     context_.board.CountFound();
-    Complete(item, Stored(item.bytes->prepared));
+    Complete(item, Stored(item.bytes->prepared, context_.options.digests));
 }
 
 std::optional<std::uint64_t> FolderWorker::LimitFor(const std::string& folder) const {
@@ -461,7 +465,7 @@ void FolderWorker::Appended(const std::shared_ptr<Batch>& batch, const Completio
             context_.journal.RecordStored(item.key, item.fingerprint, uidValidity, uid);
             folders_[item.Folder()].Appended(uidValidity, uid, item.fingerprint);
             context_.board.CountAppended();
-            Complete(item, Stored(item.bytes->prepared));
+            Complete(item, Stored(item.bytes->prepared, context_.options.digests));
         }
         context_.retries.Progressed();
         return;

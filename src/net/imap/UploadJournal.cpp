@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include "common/Error.h"
@@ -180,6 +181,15 @@ std::map<std::string, std::size_t> UploadJournal::StoredByMailbox() const {
         if (entry.record.state == State::Stored) ++counts[key.first];
     }
     return counts;
+}
+
+std::map<std::int32_t, UploadJournal::Record> UploadJournal::RecordsOf(const std::string& mailbox) const {
+    const std::lock_guard lock(mutex_);
+    std::map<std::int32_t, Record> records;
+    const auto first = entries_.lower_bound({mailbox, std::numeric_limits<std::int32_t>::min()});
+    for (auto at = first; at != entries_.end() && at->first.first == mailbox; ++at)
+        records.emplace(at->first.second, at->second.record);
+    return records;
 }
 
 std::size_t UploadJournal::StoredTotal() const {

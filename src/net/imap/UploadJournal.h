@@ -86,6 +86,8 @@ public:
     // The messages recorded as stored, of every mailbox, and by mailbox.
     std::size_t StoredTotal() const;
     std::map<std::string, std::size_t> StoredByMailbox() const;
+    // What is recorded of one mailbox's messages, by message number.
+    std::map<std::int32_t, Record> RecordsOf(const std::string& mailbox) const;
     // Hands the records so far to the disk.
     void Sync() noexcept;
 

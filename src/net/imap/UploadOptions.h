@@ -45,6 +45,9 @@ struct UploadOptions {
     // What the messages in flight may hold together, unless three times
     // the largest message is more.
     std::size_t byteBudget = std::size_t{64} << 20;
+    // Each message stored carries its digest (Delivery::digest), for a
+    // verification after the upload.
+    bool digests = false;
     // Asked, from any connection's thread, while a connection waits to be
     // made again: true ends the wait and the upload. Nothing: never.
     std::function<bool()> stopped;
