@@ -26,33 +26,6 @@ protected:
 
     std::string Folder(const std::string& name) const { return "Old" + std::string(1, GetParam()) + name; }
 
-    // Changes the account as a person would in a mail program, through a
-    // session of the test's own.
-    imap::Completion OnServer(const std::string& command) {
-        const auto session =
-            imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
-        const imap::Completion done = session->Run(imap::Command(command));
-        session->Logout();
-        return done;
-    }
-    void Expunge(const std::string& folder, const std::string& uids) {
-        const auto session =
-            imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
-        ASSERT_TRUE(session->Run(imap::Command("SELECT \"" + folder + "\"")).Ok());
-        ASSERT_TRUE(session->Run(imap::Command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)")).Ok());
-        ASSERT_TRUE(session->Run(imap::Command("EXPUNGE")).Ok());
-        session->Logout();
-    }
-    void Append(const std::string& folder, const std::string& bytes) {
-        const auto session =
-            imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
-        auto owned = std::make_shared<const std::string>(bytes);
-        imap::Command command("APPEND \"" + folder + "\" ");
-        command.Literal(*owned, owned);
-        ASSERT_TRUE(session->Run(std::move(command)).Ok());
-        session->Logout();
-    }
-
     // The line that says what the last upload found and added.
     std::string Counts() const {
         const auto notices = view.Only("ShowNotice ");
@@ -123,12 +96,7 @@ TEST_P(ReconcileTest, EveryUploadLooksAtTheServerAndLeavesEveryMessageOnce) {
     const std::string original = AsAppended(inbox[4]);
     std::string altered = original;
     altered[altered.size() - 5] ^= 0x01;
-    const auto before = server.ReadBack();
-    const auto uid = [&] {
-        for (const auto& message : server.Find(before, Folder("Inbox"))->messages)
-            if (message.bytes == original) return message.uid;
-        return 0u;
-    }();
+    const std::uint32_t uid = UidOf(Folder("Inbox"), original);
     ASSERT_NE(uid, 0u);
     Expunge(Folder("Inbox"), std::to_string(uid));
     Append(Folder("Inbox"), altered);

@@ -31,6 +31,42 @@ imap::ImapAccount UploadFixture::PlainAccount() const {
     return account;
 }
 
+imap::Completion UploadFixture::OnServer(const std::string& command) const {
+    const auto session =
+        imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
+    const imap::Completion done = session->Run(imap::Command(command));
+    session->Logout();
+    return done;
+}
+
+void UploadFixture::Expunge(const std::string& folder, const std::string& uids) const {
+    const auto session =
+        imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
+    ASSERT_TRUE(session->Run(imap::Command("SELECT \"" + folder + "\"")).Ok());
+    ASSERT_TRUE(session->Run(imap::Command("UID STORE " + uids + " +FLAGS.SILENT (\\Deleted)")).Ok());
+    ASSERT_TRUE(session->Run(imap::Command("EXPUNGE")).Ok());
+    session->Logout();
+}
+
+void UploadFixture::Append(const std::string& folder, const std::string& bytes) const {
+    const auto session =
+        imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
+    auto owned = std::make_shared<const std::string>(bytes);
+    imap::Command command("APPEND \"" + folder + "\" ");
+    command.Literal(*owned, owned);
+    ASSERT_TRUE(session->Run(std::move(command)).Ok());
+    session->Logout();
+}
+
+std::uint32_t UploadFixture::UidOf(const std::string& folder, const std::string& bytes) const {
+    const auto folders = server.ReadBack();
+    const DovecotServer::Folder* found = server.Find(folders, folder);
+    if (found == nullptr) return 0;
+    for (const auto& message : found->messages)
+        if (message.bytes == bytes) return message.uid;
+    return 0;
+}
+
 imap::UploadOptions UploadFixture::QuickOptions() {
     imap::UploadOptions options;
     options.reconnectDelays = {std::chrono::milliseconds(100), std::chrono::milliseconds(200)};

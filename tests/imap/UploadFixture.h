@@ -11,6 +11,7 @@
 #include "files/StoreLayout.h"
 #include "imap/DovecotServer.h"
 #include "imap/ImapAccount.h"
+#include "imap/ImapSession.h"
 #include "imap/UploadOptions.h"
 #include "run/RunState.h"
 #include "store/StoreComponents.h"
@@ -45,6 +46,16 @@ protected:
     // The done count of the last progress report, -1 without one.
     int Done() const;
     std::vector<std::string> ErrorLines() const { return view.Only("AddErrorLine "); }
+
+    // Changes the account as a person would in a mail program, through a
+    // session of the test's own: a command, the messages of those UIDs
+    // expunged from a folder, a message appended to one.
+    imap::Completion OnServer(const std::string& command) const;
+    void Expunge(const std::string& folder, const std::string& uids) const;
+    void Append(const std::string& folder, const std::string& bytes) const;
+    // The UID of the message of those bytes (CR LF line ends) in the folder
+    // as it stands, 0 when it holds none.
+    std::uint32_t UidOf(const std::string& folder, const std::string& bytes) const;
 
     // No descriptor and no thread more than before the last Upload.
     void ExpectReleased() const;
