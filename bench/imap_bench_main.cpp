@@ -4,16 +4,16 @@
 // imaplib on one connection) on the same synthetic store. Each run starts
 // with an empty account; the contenders run by turns, a few rounds each.
 // Prints the medians of wall time and messages per second, and whether the
-// tool is at least 3 times as fast. Then the account is read back as a
-// verification reads it (every message with BODY.PEEK[], pipelined, on the
-// tool's connections), which must take no longer than the upload.
+// tool is at least 3 times as fast. Then the tool's --verify-only checks an
+// account the tool uploaded (the store hashed, every message fetched back
+// with BODY.PEEK[], pipelined, on the tool's connections), which must take
+// no longer than the upload.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,14 +25,9 @@
 #include <vector>
 
 #include "ChildRun.h"
-#include "imap/FolderFetcher.h"
-#include "imap/ImapSession.h"
-#include "imap/ImapValues.h"
-#include "imap/UploadJournal.h"
 
 namespace fs = std::filesystem;
 using namespace qb::bench;
-namespace imap = qb::imap;
 
 namespace {
 
@@ -134,39 +129,21 @@ void RunOnce(Contender& contender, const Options& options, BenchServer& server, 
     contender.costs.push_back(cost);
 }
 
-// Every folder of the account, read back; the wall seconds. Each message
-// is hashed as it comes, as a verification would.
-double ReadBack(const BenchServer& server, int connections, int expected) {
-    imap::ImapAccount account;
-    account.endpoint.tls = false;
-    account.endpoint.host = "127.0.0.1";
-    account.endpoint.port = server.Port();
-    account.user = "quill";
-    account.password = ReadAll(server.PasswordFile());
-    imap::UploadOptions options;
-    options.connections = connections;
-    std::vector<std::string> folders;
-    {
-        const auto session = imap::OpenImapSession(account, options.connect, options.responseTimeout);
-        for (const imap::Response& response : session->Run(imap::Command("LIST \"\" \"*\"")).untagged) {
-            const std::vector<imap::Value> values = imap::ParseValues(response.data);
-            if (response.text == "LIST" && values.size() >= 3) folders.push_back(values[2].text);
-        }
-        session->Logout();
+// The account that the tool uploaded, checked against the store with
+// --verify-only (the store read and hashed, every message fetched back
+// with BODY.PEEK[] and hashed), `rounds` times; which must find every
+// message intact.
+void VerifyOnly(Contender& verify, const Options& options, BenchServer& server, Contender& upload,
+                const std::string& journal) {
+    server.StartEmpty();
+    fs::remove(journal);
+    if (RunChild(upload.command).exitStatus != 0) throw std::runtime_error("the upload to verify failed");
+    for (int round = 0; round < options.rounds; ++round) {
+        const ChildCost cost = RunChild(verify.command);
+        if (cost.exitStatus != 0)
+            throw std::runtime_error(verify.name + " ended with status " + std::to_string(cost.exitStatus));
+        verify.costs.push_back(cost);
     }
-    std::atomic<int> read{0};
-    std::atomic<std::uint64_t> sum{0};
-    const auto started = std::chrono::steady_clock::now();
-    imap::FolderFetcher(account, options)
-        .Read(folders, [&](std::size_t, std::size_t, std::string_view bytes) {
-            sum += imap::HashOf(bytes);
-            ++read;
-        });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (read != expected)
-        throw std::runtime_error("read back " + std::to_string(read) + " messages of " +
-                                 std::to_string(expected));
-    return seconds;
 }
 
 double MedianWall(const Contender& contender) {
@@ -222,24 +199,25 @@ int Bench(const Options& options) {
                     yardstick.costs.back().wallSeconds);
         std::fflush(stdout);
     }
-    std::vector<double> reads;
-    for (int round = 0; round < options.rounds; ++round)
-        reads.push_back(ReadBack(server, options.connections, options.messages));
+    Contender verify{"quillbridge-cli --verify-only",
+                     {options.tool, "-q", "--verify-only", "--connections",
+                      std::to_string(options.connections), "--journal", journal, store, url},
+                     {}};
+    VerifyOnly(verify, options, server, tool, journal);
     server.Stop();
 
-    std::printf("\nmedians of %d rounds           wall s     msg/s\n", options.rounds);
-    for (const Contender* contender : {&tool, &yardstick}) {
+    std::printf("\nmedians of %d rounds               wall s     msg/s\n", options.rounds);
+    for (const Contender* contender : {&tool, &yardstick, &verify}) {
         const double wall = MedianWall(*contender);
-        std::printf("%-26s %9.2f %9.0f\n", contender->name.c_str(), wall, options.messages / wall);
+        std::printf("%-30s %9.2f %9.0f\n", contender->name.c_str(), wall, options.messages / wall);
     }
-    const double read = Median(reads);
-    std::printf("%-26s %9.2f %9.0f\n", "read back (BODY.PEEK[])", read, options.messages / read);
+    const double read = MedianWall(verify);
     const double speedUp = MedianWall(yardstick) / MedianWall(tool);
     const bool met = speedUp >= kSpeedTarget;
     std::printf("\nupload speed tool/yardstick: %.1f x (target at least %.0f x): %s\n", speedUp, kSpeedTarget,
                 met ? "met" : "MISSED");
     const bool readMet = read <= MedianWall(tool);
-    std::printf("read back / upload: %.2f (target at most 1): %s\n", read / MedianWall(tool),
+    std::printf("verify-only / upload: %.2f (target at most 1): %s\n", read / MedianWall(tool),
                 readMet ? "met" : "MISSED");
     return met && readMet ? 0 : 1;
 }
