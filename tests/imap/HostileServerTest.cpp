@@ -121,17 +121,31 @@ TEST_F(HostileServerTest, AContinuationInTheMiddleOfALiteralCorruptsNoMessage) {
     ExpectEveryMessageOnceInOrder();
 }
 
-// APPENDLIMIT (for every folder, or each folder's through STATUS) is held
-// for every message of a batch: what is larger is refused here and never
-// sent, the rest is stored.
-TEST_F(HostileServerTest, AnAppendLimitIsHeldForEveryMessage) {
+// A server's limit on message size, however it gives it, is held for every
+// message of a batch: a limit listed (APPENDLIMIT, for every folder or each
+// folder's through STATUS) keeps what is larger from being sent at all; a
+// [TOOBIG] refusal of a batch sends its messages again one by one, so that
+// only those larger are refused. The rest is stored, in order.
+struct SizeLimit {
+    const char* fault;
+    const char* refusal;
+    bool sent;  // the larger messages go out before the server refuses them
+};
+
+TEST_F(HostileServerTest, ALimitOnMessageSizeIsHeldForEveryMessage) {
     const std::vector<std::size_t> sizes{5000, 6000, 200000, 7000, 300000, 8000};
     builder.Container("{A}", "Inbox");
     for (std::size_t k = 0; k < sizes.size(); ++k)
         builder.Message("{A}", "Message " + std::to_string(k + 1),
                         NumberedMessage(static_cast<int>(k), sizes[k]));
     builder.Build();
-    for (const std::string fault : {"appendlimit", "status-appendlimit"}) {
+    const SizeLimit limits[] = {
+        {"appendlimit", "The message is larger than the server takes (100000 bytes)", false},
+        {"status-appendlimit", "The message is larger than the server takes (100000 bytes)", false},
+        {"toobig", "The server refused the message: [TOOBIG]", true},
+    };
+    for (const SizeLimit& limit : limits) {
+        const std::string fault = limit.fault;
         journalPath = dir / (fault + ".journal");
         options.prefix = fault;
         const FaultProxy proxy(server, {fault, "100000"});
@@ -140,10 +154,15 @@ TEST_F(HostileServerTest, AnAppendLimitIsHeldForEveryMessage) {
         const auto errors = ErrorLines();
         ASSERT_EQ(errors.size(), 2u) << fault;
         for (const std::string& error : errors)
-            EXPECT_NE(error.find("The message is larger than the server takes (100000 bytes)"),
-                      std::string::npos)
-                << fault << ": " << error;
-        EXPECT_EQ(proxy.Log(), "") << fault << ": no message over the limit was sent";
+            EXPECT_NE(error.find(limit.refusal), std::string::npos) << fault << ": " << error;
+        const std::string log = proxy.Log();
+        if (limit.sent) {
+            // Refused in a batch, and again alone.
+            EXPECT_NE(log.find("oversize 200000\n"), std::string::npos) << fault << ": " << log;
+            EXPECT_NE(log.find("oversize 300000\n"), std::string::npos) << fault << ": " << log;
+        } else {
+            EXPECT_EQ(log, "") << fault << ": no message over the limit was sent";
+        }
         const auto folders = server.ReadBack();
         std::vector<std::string> expected;
         for (std::size_t k = 0; k < sizes.size(); ++k) {
