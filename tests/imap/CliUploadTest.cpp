@@ -289,6 +289,25 @@ TEST_F(CliUploadTest, AConnectionMadeAgainIsOneLineAlsoWhenQuiet) {
     EXPECT_TRUE(BytesOf(*server.Find(server.ReadBack(), "INBOX")) == expected);
 }
 
+// A server that lets nothing be stored (here it never answers a LIST) ends
+// the run once 5 tries in a row to connect again stored nothing: exit
+// status 3, the reason, a line for each try.
+TEST_F(CliUploadTest, TriesToConnectAgainThatStoreNothingEndTheRunWithStatusThree) {
+    builder.Container("{A}", "Inbox").Message("{A}", "One", NumberedMessage(1)).Build();
+    const FaultProxy proxy(server, {"stall", "LIST"});
+    Child child =
+        StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--imap-timeout", "1",
+                   storeDir, "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 3) << output;
+    EXPECT_NE(output.find("completed no command for 1 s"), std::string::npos) << output;
+    EXPECT_NE(output.find("5 tries in a row to connect again stored nothing"), std::string::npos) << output;
+    for (int tried = 1; tried <= 5; ++tried) {
+        EXPECT_NE(output.find("(try " + std::to_string(tried) + " of 5)"), std::string::npos) << output;
+    }
+    EXPECT_EQ(server.Find(server.ReadBack(), "INBOX")->messages.size(), 0u);
+}
+
 // The upload ends with a full account while the other connection has
 // stored more than the run had counted in order: the summary says what the
 // server holds, as the journal records it.
