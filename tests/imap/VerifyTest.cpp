@@ -66,9 +66,9 @@ protected:
         std::string output;
     };
     Outcome Run(const std::string& verify) {
-        Child child = StartTool({"-q", verify, "--journal", journalPath, "--imap-ca-file", server.CaFile(),
-                                 "--connections", "2", storeDir,
-                                 "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/Rescued"});
+        Child child = StartTool(
+            {"-q", verify, "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--connections", "2",
+             storeDir, "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/Rescued"});
         Outcome outcome;
         outcome.output = ReadAll(child);
         outcome.status = Wait(child);
@@ -91,7 +91,8 @@ TEST_P(VerifyTest, TheDamagedMessageIsNamedAndARerunMendsIt) {
     const Outcome checked = Run("--verify-only");
     EXPECT_EQ(checked.status, kDamaged) << checked.output;
     for (const std::string& problem : GetParam().problems)
-        EXPECT_NE(checked.output.find(problem + "\n"), std::string::npos) << problem << "\n" << checked.output;
+        EXPECT_NE(checked.output.find(problem + "\n"), std::string::npos) << problem << "\n"
+                                                                          << checked.output;
     const std::string verified =
         "Verified " + std::to_string(9 - GetParam().problems.size()) + " of 9 messages\n";
     EXPECT_NE(checked.output.find(verified), std::string::npos) << checked.output;
@@ -109,62 +110,65 @@ TEST_P(VerifyTest, TheDamagedMessageIsNamedAndARerunMendsIt) {
     }
 }
 
-std::vector<std::string> EveryMessageMissing(const std::string& mailbox, const std::string& subject, int count) {
+std::vector<std::string> EveryMessageMissing(const std::string& mailbox, const std::string& subject,
+                                             int count) {
     std::vector<std::string> lines;
     for (int n = 1; n <= count; ++n) {
-        lines.push_back(mailbox + ", message " + std::to_string(n) + ", \"" + subject + " " + std::to_string(n) +
-                        "\": missing");
+        lines.push_back(mailbox + ", message " + std::to_string(n) + ", \"" + subject + " " +
+                        std::to_string(n) + "\": missing");
     }
     return lines;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, VerifyTest,
-    testing::Values(
-        Damage{"MessageExpunged",
-               [](VerifyTest& test) {
-                   test.Expunge(VerifyTest::Folder("Inbox"),
-                                std::to_string(test.UidOf(VerifyTest::Folder("Inbox"), test.Inbox(2))));
-               },
-               {"Inbox, message 2, \"In 2\": missing"},
-               "8 already on the server, 1 uploaded now"},
-        Damage{"FolderDeleted",
-               [](VerifyTest& test) { ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Sent\"").Ok()); },
-               EveryMessageMissing("Sent", "Out", 3), "6 already on the server, 3 uploaded now"},
-        Damage{"FolderMadeAgain",
-               [](VerifyTest& test) {
-                   ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Inbox\"").Ok());
-                   ASSERT_TRUE(test.OnServer("CREATE \"Rescued/Inbox\"").Ok());
-               },
-               EveryMessageMissing("Inbox", "In", 6), "3 already on the server, 6 uploaded now"},
-        Damage{"ReplacedByAnAlteredCopy",
-               [](VerifyTest& test) {
-                   std::string altered = test.Inbox(3);
-                   altered[altered.size() - 5] ^= 0x01;
-                   test.Replace(3, altered);
-               },
-               {"Inbox, message 3, \"In 3\": differs"},
-               "8 already on the server, 1 uploaded now"},
-        Damage{"ReplacedByItsFirstHalf",
-               [](VerifyTest& test) {
-                   const std::string whole = test.Inbox(4);
-                   test.Replace(4, whole.substr(0, 2400));
-               },
-               {"Inbox, message 4, \"In 4\": truncated (2400 of 4800 bytes)"},
-               "8 already on the server, 1 uploaded now"},
-        Damage{"CopiedOnceMore",
-               [](VerifyTest& test) { test.Append(VerifyTest::Folder("Inbox"), test.Inbox(5)); },
-               {"Inbox, message 5, \"In 5\": duplicated (2 copies)"},
-               "9 already on the server, 0 uploaded now", true},
-        // Without the journal the folders are named as the upload names them,
-        // and the messages' places tell their numbers.
-        Damage{"JournalDeletedAndAMessageExpunged",
-               [](VerifyTest& test) {
-                   ASSERT_TRUE(RemoveFile(test.journalPath));
-                   test.Expunge(VerifyTest::Folder("Sent"), "2");
-               },
-               {"Sent, message 2, \"Out 2\": missing"},
-               "8 already on the server, 1 uploaded now"}),
+    testing::Values(Damage{"MessageExpunged",
+                           [](VerifyTest& test) {
+                               test.Expunge(
+                                   VerifyTest::Folder("Inbox"),
+                                   std::to_string(test.UidOf(VerifyTest::Folder("Inbox"), test.Inbox(2))));
+                           },
+                           {"Inbox, message 2, \"In 2\": missing"},
+                           "8 already on the server, 1 uploaded now"},
+                    Damage{
+                        "FolderDeleted",
+                        [](VerifyTest& test) { ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Sent\"").Ok()); },
+                        EveryMessageMissing("Sent", "Out", 3), "6 already on the server, 3 uploaded now"},
+                    Damage{"FolderMadeAgain",
+                           [](VerifyTest& test) {
+                               ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Inbox\"").Ok());
+                               ASSERT_TRUE(test.OnServer("CREATE \"Rescued/Inbox\"").Ok());
+                           },
+                           EveryMessageMissing("Inbox", "In", 6), "3 already on the server, 6 uploaded now"},
+                    Damage{"ReplacedByAnAlteredCopy",
+                           [](VerifyTest& test) {
+                               std::string altered = test.Inbox(3);
+                               altered[altered.size() - 5] ^= 0x01;
+                               test.Replace(3, altered);
+                           },
+                           {"Inbox, message 3, \"In 3\": differs"},
+                           "8 already on the server, 1 uploaded now"},
+                    Damage{"ReplacedByItsFirstHalf",
+                           [](VerifyTest& test) {
+                               const std::string whole = test.Inbox(4);
+                               test.Replace(4, whole.substr(0, 2400));
+                           },
+                           {"Inbox, message 4, \"In 4\": truncated (2400 of 4800 bytes)"},
+                           "8 already on the server, 1 uploaded now"},
+                    Damage{"CopiedOnceMore",
+                           [](VerifyTest& test) { test.Append(VerifyTest::Folder("Inbox"), test.Inbox(5)); },
+                           {"Inbox, message 5, \"In 5\": duplicated (2 copies)"},
+                           "9 already on the server, 0 uploaded now",
+                           true},
+                    // Without the journal the folders are named as the upload names them,
+                    // and the messages' places tell their numbers.
+                    Damage{"JournalDeletedAndAMessageExpunged",
+                           [](VerifyTest& test) {
+                               ASSERT_TRUE(RemoveFile(test.journalPath));
+                               test.Expunge(VerifyTest::Folder("Sent"), "2");
+                           },
+                           {"Sent, message 2, \"Out 2\": missing"},
+                           "8 already on the server, 1 uploaded now"}),
     [](const testing::TestParamInfo<Damage>& each) { return std::string(each.param.name); });
 
 }  // namespace

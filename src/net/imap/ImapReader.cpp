@@ -58,7 +58,8 @@ private:
 
 }  // namespace
 
-ImapReader::ImapReader(ImapAccount account, UploadOptions options, std::unique_ptr<const UploadJournal> journal)
+ImapReader::ImapReader(ImapAccount account, UploadOptions options,
+                       std::unique_ptr<const UploadJournal> journal)
     : account_(std::move(account)), options_(std::move(options)), journal_(std::move(journal)) {}
 
 // The folder each mailbox went into: the one the journal recorded, else the
