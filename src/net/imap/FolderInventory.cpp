@@ -160,11 +160,13 @@ bool FolderInventory::ClaimUid(std::uint32_t uidValidity, std::uint32_t uid) {
     return true;
 }
 
-std::optional<std::uint32_t> FolderInventory::ClaimByFingerprint(const Fingerprint& fingerprint) {
-    const std::vector<std::uint32_t> candidates = Candidates(fingerprint);
-    if (candidates.empty()) return std::nullopt;
-    Claim(candidates.front());
-    return candidates.front();
+std::optional<std::uint32_t> FolderInventory::ClaimOfItsSize(const Fingerprint& fingerprint) {
+    for (const std::uint32_t uid : Candidates(fingerprint)) {
+        if (messages_.at(uid).fingerprint.size != fingerprint.size) continue;
+        Claim(uid);
+        return uid;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::uint32_t> FolderInventory::Candidates(const Fingerprint& fingerprint) const {

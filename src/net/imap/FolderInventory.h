@@ -41,8 +41,10 @@ public:
     bool ClaimUid(std::uint32_t uidValidity, std::uint32_t uid);
     // A message like the fingerprint's is one with its Message-ID, or for a
     // message without one, one of its size and without one too.
-    // Claims an unclaimed message like it, when there is one.
-    std::optional<std::uint32_t> ClaimByFingerprint(const Fingerprint& fingerprint);
+    // Claims an unclaimed message like it and of its size, when there is
+    // one: that the server gives the size that the upload sent is what
+    // tells a copy from one cut short or made anew.
+    std::optional<std::uint32_t> ClaimOfItsSize(const Fingerprint& fingerprint);
     // The unclaimed messages like it, not reserved, in UID order.
     std::vector<std::uint32_t> Candidates(const Fingerprint& fingerprint) const;
     // The size the server gave for the message, 0 when it is not there.

@@ -317,7 +317,7 @@ void FolderWorker::Classify(Item& item, FolderInventory& folder) {
         return;
     }
     if (stored && (record.uid == 0 || record.uidValidity != folder.UidValidity())) {
-        if (const std::optional<std::uint32_t> uid = folder.ClaimByFingerprint(item.fingerprint)) {
+        if (const std::optional<std::uint32_t> uid = folder.ClaimOfItsSize(item.fingerprint)) {
             Found(item, *uid);
             return;
         }

@@ -79,8 +79,9 @@ private:
     //   from       event                                         to
     //   (taken)    prepared                                      Unchecked
     //   Unchecked  its folder read; there, unclaimed:
-    //                the UID the journal recorded, of its size   done: Stored (found)
-    //                one like it, and the journal has it stored  done: Stored (found)
+    //                the UID the journal recorded                done: Stored (found)
+    //                one like it and of its size, the journal
+    //                having it stored with no UID of the folder  done: Stored (found)
     //                one like it (its Message-ID, or size)       Lookup
     //              none like it                                  Ready
     //   Lookup     a candidate's bytes are its bytes             done: Stored (found)
