@@ -123,12 +123,17 @@ std::vector<std::vector<FoundMessage>> ImapReader::Read(const std::vector<std::s
             atTheirUids.insert(number);
         }
         // A message the journal does not name at its UID is taken for the one
-        // of its Message-ID (a copy put there in its place) unless that one
-        // is at its own UID: then it is another program's.
+        // of its Message-ID (a copy put there in its place), unless that one
+        // is at its own UID or another message of the folder has the
+        // Message-ID too: then which is the store's is for the bytes to say.
+        std::map<std::uint64_t, int> withMessageId;
+        for (const auto& [index, message] : taken[f]) ++withMessageId[message.messageIdHash];
         auto place = found[m].begin();
         for (const auto& [index, message] : taken[f]) {
             const std::int32_t number = numbers.OfMessageId(message.messageIdHash);
-            if (place->number == 0 && !atTheirUids.contains(number)) place->number = number;
+            if (place->number == 0 && withMessageId[message.messageIdHash] == 1 &&
+                !atTheirUids.contains(number))
+                place->number = number;
             ++place;
         }
     }
