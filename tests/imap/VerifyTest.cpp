@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <ostream>
+#include <tuple>
 
 #include "files/FileLayer.h"
 #include "imap/CliFixture.h"
@@ -29,7 +30,17 @@ struct Damage {
 
 void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
-class VerifyTest : public CliFixture, public testing::WithParamInterface<Damage> {
+// The server's capabilities: Dovecot's own, or without UIDPLUS, when the
+// journal knows no UIDs and the upload finds its copies by Message-ID, size
+// and bytes.
+struct Capabilities {
+    const char* name;
+    const char* list;
+};
+
+void PrintTo(const Capabilities& capabilities, std::ostream* out) { *out << capabilities.name; }
+
+class VerifyTest : public CliFixture, public testing::WithParamInterface<std::tuple<Damage, Capabilities>> {
 public:
     // What the damages do to the account.
     using UploadFixture::Append;
@@ -50,7 +61,7 @@ public:
     }
 
 protected:
-    VerifyTest() {
+    VerifyTest() : CliFixture(DovecotServer::WithCapabilities(std::get<1>(GetParam()).list)) {
         builder.Container("{A}", "Inbox").Container("{B}", "Sent");
         for (int n = 1; n <= 6; ++n) {
             inbox.push_back(NumberedMessage(n, 2000 + static_cast<std::size_t>(n) * 700));
@@ -75,6 +86,8 @@ protected:
         return outcome;
     }
 
+    static const Damage& TheDamage() { return std::get<0>(GetParam()); }
+
     std::vector<std::string> inbox;
 };
 
@@ -87,23 +100,23 @@ TEST_P(VerifyTest, TheDamagedMessageIsNamedAndARerunMendsIt) {
         << upload.output;
     EXPECT_NE(upload.output.find("Verified 9 of 9 messages\n"), std::string::npos) << upload.output;
 
-    GetParam().apply(*this);
+    TheDamage().apply(*this);
     const Outcome checked = Run("--verify-only");
     EXPECT_EQ(checked.status, kDamaged) << checked.output;
-    for (const std::string& problem : GetParam().problems)
+    for (const std::string& problem : TheDamage().problems)
         EXPECT_NE(checked.output.find(problem + "\n"), std::string::npos) << problem << "\n"
                                                                           << checked.output;
     const std::string verified =
-        "Verified " + std::to_string(9 - GetParam().problems.size()) + " of 9 messages\n";
+        "Verified " + std::to_string(9 - TheDamage().problems.size()) + " of 9 messages\n";
     EXPECT_NE(checked.output.find(verified), std::string::npos) << checked.output;
     EXPECT_EQ(checked.output.find("uploaded now"), std::string::npos) << "nothing is written";
 
     const Outcome rerun = Run("--verify");
-    EXPECT_NE(rerun.output.find(std::string(GetParam().rerunCounts) + "\n"), std::string::npos)
+    EXPECT_NE(rerun.output.find(std::string(TheDamage().rerunCounts) + "\n"), std::string::npos)
         << rerun.output;
-    if (GetParam().staysDamaged) {
+    if (TheDamage().staysDamaged) {
         EXPECT_EQ(rerun.status, kDamaged) << rerun.output;
-        EXPECT_NE(rerun.output.find(GetParam().problems.front() + "\n"), std::string::npos) << rerun.output;
+        EXPECT_NE(rerun.output.find(TheDamage().problems.front() + "\n"), std::string::npos) << rerun.output;
     } else {
         EXPECT_EQ(rerun.status, 0) << rerun.output;
         EXPECT_NE(rerun.output.find("Verified 9 of 9 messages\n"), std::string::npos) << rerun.output;
@@ -120,56 +133,82 @@ std::vector<std::string> EveryMessageMissing(const std::string& mailbox, const s
     return lines;
 }
 
+void AlterThird(VerifyTest& test) {
+    std::string altered = test.Inbox(3);
+    altered[altered.size() - 5] ^= 0x01;
+    test.Replace(3, altered);
+}
+
+const Capabilities kDovecot{"Dovecot", ""};
+const Capabilities kWithoutUidplus{"WithoutUidplus",
+                                   "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE LITERAL+"};
+
+std::string NameOf(const testing::TestParamInfo<std::tuple<Damage, Capabilities>>& each) {
+    return std::string(std::get<0>(each.param).name) + std::get<1>(each.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damages, VerifyTest,
-    testing::Values(Damage{"MessageExpunged",
-                           [](VerifyTest& test) {
-                               test.Expunge(
-                                   VerifyTest::Folder("Inbox"),
-                                   std::to_string(test.UidOf(VerifyTest::Folder("Inbox"), test.Inbox(2))));
-                           },
-                           {"Inbox, message 2, \"In 2\": missing"},
-                           "8 already on the server, 1 uploaded now"},
-                    Damage{
-                        "FolderDeleted",
-                        [](VerifyTest& test) { ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Sent\"").Ok()); },
-                        EveryMessageMissing("Sent", "Out", 3), "6 already on the server, 3 uploaded now"},
-                    Damage{"FolderMadeAgain",
-                           [](VerifyTest& test) {
-                               ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Inbox\"").Ok());
-                               ASSERT_TRUE(test.OnServer("CREATE \"Rescued/Inbox\"").Ok());
-                           },
-                           EveryMessageMissing("Inbox", "In", 6), "3 already on the server, 6 uploaded now"},
-                    Damage{"ReplacedByAnAlteredCopy",
-                           [](VerifyTest& test) {
-                               std::string altered = test.Inbox(3);
-                               altered[altered.size() - 5] ^= 0x01;
-                               test.Replace(3, altered);
-                           },
-                           {"Inbox, message 3, \"In 3\": differs"},
-                           "8 already on the server, 1 uploaded now"},
-                    Damage{"ReplacedByItsFirstHalf",
-                           [](VerifyTest& test) {
-                               const std::string whole = test.Inbox(4);
-                               test.Replace(4, whole.substr(0, 2400));
-                           },
-                           {"Inbox, message 4, \"In 4\": truncated (2400 of 4800 bytes)"},
-                           "8 already on the server, 1 uploaded now"},
-                    Damage{"CopiedOnceMore",
-                           [](VerifyTest& test) { test.Append(VerifyTest::Folder("Inbox"), test.Inbox(5)); },
-                           {"Inbox, message 5, \"In 5\": duplicated (2 copies)"},
-                           "9 already on the server, 0 uploaded now",
-                           true},
-                    // Without the journal the folders are named as the upload names them,
-                    // and the messages' places tell their numbers.
-                    Damage{"JournalDeletedAndAMessageExpunged",
-                           [](VerifyTest& test) {
-                               ASSERT_TRUE(RemoveFile(test.journalPath));
-                               test.Expunge(VerifyTest::Folder("Sent"), "2");
-                           },
-                           {"Sent, message 2, \"Out 2\": missing"},
-                           "8 already on the server, 1 uploaded now"}),
-    [](const testing::TestParamInfo<Damage>& each) { return std::string(each.param.name); });
+    testing::Combine(
+        testing::Values(
+            Damage{"MessageExpunged",
+                   [](VerifyTest& test) {
+                       test.Expunge(VerifyTest::Folder("Inbox"),
+                                    std::to_string(test.UidOf(VerifyTest::Folder("Inbox"), test.Inbox(2))));
+                   },
+                   {"Inbox, message 2, \"In 2\": missing"},
+                   "8 already on the server, 1 uploaded now"},
+            Damage{"FolderDeleted",
+                   [](VerifyTest& test) { ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Sent\"").Ok()); },
+                   EveryMessageMissing("Sent", "Out", 3), "6 already on the server, 3 uploaded now"},
+            Damage{"FolderMadeAgain",
+                   [](VerifyTest& test) {
+                       ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Inbox\"").Ok());
+                       ASSERT_TRUE(test.OnServer("CREATE \"Rescued/Inbox\"").Ok());
+                   },
+                   EveryMessageMissing("Inbox", "In", 6), "3 already on the server, 6 uploaded now"},
+            Damage{"ReplacedByItsFirstHalf",
+                   [](VerifyTest& test) {
+                       const std::string whole = test.Inbox(4);
+                       test.Replace(4, whole.substr(0, 2400));
+                   },
+                   {"Inbox, message 4, \"In 4\": truncated (2400 of 4800 bytes)"},
+                   "8 already on the server, 1 uploaded now"},
+            Damage{"CopiedOnceMore",
+                   [](VerifyTest& test) { test.Append(VerifyTest::Folder("Inbox"), test.Inbox(5)); },
+                   {"Inbox, message 5, \"In 5\": duplicated (2 copies)"},
+                   "9 already on the server, 0 uploaded now",
+                   true},
+            // Without the journal the folders are named as the upload names
+            // them, and the messages' places tell their numbers.
+            Damage{"JournalDeletedAndAMessageExpunged",
+                   [](VerifyTest& test) {
+                       ASSERT_TRUE(RemoveFile(test.journalPath));
+                       test.Expunge(VerifyTest::Folder("Sent"), "2");
+                   },
+                   {"Sent, message 2, \"Out 2\": missing"},
+                   "8 already on the server, 1 uploaded now"}),
+        testing::Values(kDovecot, kWithoutUidplus)),
+    NameOf);
+
+// A copy of a message's size and Message-ID with a byte changed, in its
+// place: where the journal knows the message's UID the rerun sends it again;
+// where the server gives no UIDs the journal knows the message by its
+// Message-ID and size alone, the rerun takes the copy for it, and the
+// verification is what names it.
+INSTANTIATE_TEST_SUITE_P(AlteredCopy, VerifyTest,
+                         testing::Values(std::tuple(Damage{"ReplacedByAnAlteredCopy",
+                                                           AlterThird,
+                                                           {"Inbox, message 3, \"In 3\": differs"},
+                                                           "8 already on the server, 1 uploaded now"},
+                                                    kDovecot),
+                                         std::tuple(Damage{"ReplacedByAnAlteredCopy",
+                                                           AlterThird,
+                                                           {"Inbox, message 3, \"In 3\": differs"},
+                                                           "9 already on the server, 0 uploaded now",
+                                                           true},
+                                                    kWithoutUidplus)),
+                         NameOf);
 
 }  // namespace
 }  // namespace qb::test
