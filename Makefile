@@ -38,7 +38,7 @@ SANITIZE_DIR ?= build-sanitize
 # make tsan: the tests of the run, the destinations and the console tool
 # under ThreadSanitizer, which watches the worker threads that write messages.
 TSAN_DIR ?= build-tsan
-TSAN_TESTS ?= run_tests output_tests cli_tests
+TSAN_TESTS ?= run_tests output_tests cli_tests imap_tests
 FUZZ_SECONDS ?= 60
 # Printing the suppressions used would add to the output that the window's
 # exit tests compare.

@@ -4,7 +4,10 @@
 // imaplib on one connection) on the same synthetic store. Each run starts
 // with an empty account; the contenders run by turns, a few rounds each.
 // Prints the medians of wall time and messages per second, and whether the
-// tool is at least 3 times as fast.
+// tool is at least 3 times as fast. Then the tool's --verify-only checks an
+// account the tool uploaded (the store hashed, every message fetched back
+// with BODY.PEEK[], pipelined, on the tool's connections), which must take
+// no longer than the upload.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -126,6 +129,23 @@ void RunOnce(Contender& contender, const Options& options, BenchServer& server, 
     contender.costs.push_back(cost);
 }
 
+// The account that the tool uploaded, checked against the store with
+// --verify-only (the store read and hashed, every message fetched back
+// with BODY.PEEK[] and hashed), `rounds` times; which must find every
+// message intact.
+void VerifyOnly(Contender& verify, const Options& options, BenchServer& server, Contender& upload,
+                const std::string& journal) {
+    server.StartEmpty();
+    fs::remove(journal);
+    if (RunChild(upload.command).exitStatus != 0) throw std::runtime_error("the upload to verify failed");
+    for (int round = 0; round < options.rounds; ++round) {
+        const ChildCost cost = RunChild(verify.command);
+        if (cost.exitStatus != 0)
+            throw std::runtime_error(verify.name + " ended with status " + std::to_string(cost.exitStatus));
+        verify.costs.push_back(cost);
+    }
+}
+
 double MedianWall(const Contender& contender) {
     std::vector<double> walls;
     for (const ChildCost& cost : contender.costs) walls.push_back(cost.wallSeconds);
@@ -179,18 +199,27 @@ int Bench(const Options& options) {
                     yardstick.costs.back().wallSeconds);
         std::fflush(stdout);
     }
+    Contender verify{"quillbridge-cli --verify-only",
+                     {options.tool, "-q", "--verify-only", "--connections",
+                      std::to_string(options.connections), "--journal", journal, store, url},
+                     {}};
+    VerifyOnly(verify, options, server, tool, journal);
     server.Stop();
 
-    std::printf("\nmedians of %d rounds           wall s     msg/s\n", options.rounds);
-    for (const Contender* contender : {&tool, &yardstick}) {
+    std::printf("\nmedians of %d rounds               wall s     msg/s\n", options.rounds);
+    for (const Contender* contender : {&tool, &yardstick, &verify}) {
         const double wall = MedianWall(*contender);
-        std::printf("%-26s %9.2f %9.0f\n", contender->name.c_str(), wall, options.messages / wall);
+        std::printf("%-30s %9.2f %9.0f\n", contender->name.c_str(), wall, options.messages / wall);
     }
+    const double read = MedianWall(verify);
     const double speedUp = MedianWall(yardstick) / MedianWall(tool);
     const bool met = speedUp >= kSpeedTarget;
     std::printf("\nupload speed tool/yardstick: %.1f x (target at least %.0f x): %s\n", speedUp, kSpeedTarget,
                 met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    const bool readMet = read <= MedianWall(tool);
+    std::printf("verify-only / upload: %.2f (target at most 1): %s\n", read / MedianWall(tool),
+                readMet ? "met" : "MISSED");
+    return met && readMet ? 0 : 1;
 }
 
 }  // namespace

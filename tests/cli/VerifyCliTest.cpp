@@ -11,6 +11,7 @@
 #include "cli/CliRun.h"
 #include "output/MaildirFormat.h"
 #include "support/Placeholder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StoreDirs.h"
 #ifdef _WIN32
 #include "support/WindowsProcess.h"
@@ -154,10 +155,11 @@ TEST_F(VerifyCliTest, NothingToVerifyAndListingAreRefused) {
     EXPECT_THAT(missing.err, HasSubstr("nothing to verify"));
     EXPECT_FALSE(test::PathExists(dir / "nowhere"));
     EXPECT_EQ(Cli({"--list", "--verify", storeDir}).status, kExitUsage);
-    // An account this version cannot read back.
+    // An account that cannot be reached: nothing is said to be verified.
+    const test::ScopedEnvironment password("QUILLBRIDGE_IMAP_PASSWORD", "secret");
     const auto imap = Cli({"--verify-only", storeDir, "imap://someone@127.0.0.1:9/IncrediMail"});
     EXPECT_EQ(imap.status, kExitRunEnded);
-    EXPECT_THAT(imap.err, HasSubstr("cannot verify"));
+    EXPECT_THAT(imap.err, HasSubstr("The verification could not read the destination"));
     EXPECT_THAT(imap.err, Not(HasSubstr("Verified")));
     EXPECT_EQ(Cli({"--verify", "--verify-only", storeDir, outDir}).status, kExitUsage);
 }

@@ -85,5 +85,15 @@ TEST(FindHeaderFieldTest, FieldsInALargeBodyAreNotFound) {
     EXPECT_EQ(FindHeaderField(message, "Message-ID"), "<1@x>");
 }
 
+TEST(FindHeaderFieldsTest, EveryFieldOfTheNameInOrderAndNoneOfTheBody) {
+    const std::string message =
+        "Received: from a\r\n by b; Tue, 5 Mar 2024 13:45:07 +0100\r\nSubject: x\r\nRECEIVED:from c\r\n"
+        "\r\nReceived: in the body\r\n";
+    EXPECT_EQ(FindHeaderFields(message, "Received"),
+              (std::vector<std::string>{"from a by b; Tue, 5 Mar 2024 13:45:07 +0100", "from c"}));
+    EXPECT_TRUE(FindHeaderFields(message, "Date").empty());
+    EXPECT_TRUE(FindHeaderFields(message, "Rec:eived").empty());
+}
+
 }  // namespace
 }  // namespace qb

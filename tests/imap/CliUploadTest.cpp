@@ -21,6 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "imap/CliFixture.h"
+#include "imap/FaultProxy.h"
+#include "imap/ImapSession.h"
 #include "imap/UploadFixture.h"
 #include "support/Placeholder.h"
 #endif
@@ -172,77 +177,7 @@ TEST(ImapJournalPlaceTest, OneFilePerStoreAccountAndPrefixInTheStateFolder) {
 
 #ifndef _WIN32
 // The real program against a real Dovecot.
-class CliUploadTest : public UploadFixture {
-protected:
-    struct Child {
-        pid_t pid = -1;
-        int events = -1;  // the read end of its standard output
-    };
-
-    // Starts the console tool with the password (the server's, unless
-    // given) in its environment; its standard output and error go to the
-    // pipe `events`.
-    Child StartTool(const std::vector<std::string>& arguments, std::string secret = "") {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        const std::string password =
-            "QUILLBRIDGE_IMAP_PASSWORD=" + (secret.empty() ? server.Password() : secret);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipeEnds[1], STDOUT_FILENO);
-            ::dup2(pipeEnds[1], STDERR_FILENO);
-            ::close(pipeEnds[0]);
-            ::close(pipeEnds[1]);
-            ::putenv(const_cast<char*>(password.c_str()));
-            std::vector<char*> argv{const_cast<char*>(QUILLBRIDGE_CLI_PATH)};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(QUILLBRIDGE_CLI_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(pipeEnds[1]);
-        return {pid, pipeEnds[0]};
-    }
-
-    // Reads its events until the progress says `done` messages, or it ends.
-    static void ReadUntilDone(const Child& child, int done) {
-        const std::string wanted = "progress\t" + std::to_string(done) + "/";
-        std::string seen;
-        char buffer[4096];
-        for (ssize_t read; (read = ::read(child.events, buffer, sizeof buffer)) > 0;) {
-            seen.append(buffer, static_cast<std::size_t>(read));
-            if (seen.find(wanted) != std::string::npos) return;
-        }
-    }
-
-    static std::string ReadAll(const Child& child) {
-        std::string seen;
-        char buffer[4096];
-        for (ssize_t read; (read = ::read(child.events, buffer, sizeof buffer)) > 0;) {
-            seen.append(buffer, static_cast<std::size_t>(read));
-        }
-        return seen;
-    }
-
-    static int Wait(Child& child) {
-        int status = 0;
-        ::waitpid(child.pid, &status, 0);
-        ::close(child.events);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::vector<std::string> Arguments() const {
-        return {"--events",
-                "--journal",
-                journalPath,
-                "--imap-ca-file",
-                server.CaFile(),
-                "--connections",
-                "3",
-                storeDir,
-                "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/Rescued"};
-    }
-};
+using CliUploadTest = CliFixture;
 
 TEST_F(CliUploadTest, ToolKilledInTheMiddleThenRunAgainLeavesEachMessageOnce) {
     std::vector<std::string> expected;
@@ -270,6 +205,44 @@ TEST_F(CliUploadTest, ToolKilledInTheMiddleThenRunAgainLeavesEachMessageOnce) {
     EXPECT_EQ(ReadFile(journalPath).find(server.Password()), std::string::npos) << "no secret in the journal";
 }
 
+// The journal deleted, a quarter of the messages expunged on the server, and
+// the run that looks for what is there, and sends the rest, killed in the
+// middle: the next run still leaves each message once.
+TEST_F(CliUploadTest, AReconcilingRunKilledInTheMiddleLeavesEachMessageOnce) {
+    std::vector<std::string> expected;
+    builder.Container("{A}", "Inbox");
+    for (int n = 1; n <= 400; ++n) {
+        expected.push_back(AsAppended(NumberedMessage(n, 3000 + static_cast<std::size_t>(n % 5) * 2000)));
+        builder.Message("{A}", "Message", expected.back());
+    }
+    builder.Build();
+    Child first = StartTool(Arguments());
+    EXPECT_EQ(Wait(first), 0);
+    RemoveFile(journalPath);
+    {
+        const auto session =
+            imap::OpenImapSession(PlainAccount(), imap::ConnectWithCurl, std::chrono::seconds(20));
+        ASSERT_TRUE(session->Run(imap::Command("SELECT \"Rescued/Inbox\"")).Ok());
+        ASSERT_TRUE(session->Run(imap::Command("STORE 301:400 +FLAGS.SILENT (\\Deleted)")).Ok());
+        ASSERT_TRUE(session->Run(imap::Command("EXPUNGE")).Ok());
+        session->Logout();
+    }
+
+    Child second = StartTool(Arguments());
+    ReadUntilDone(second, 350);
+    ::kill(second.pid, SIGKILL);
+    EXPECT_EQ(Wait(second), 128 + SIGKILL);
+
+    Child third = StartTool(Arguments());
+    const std::string output = ReadAll(third);
+    EXPECT_EQ(Wait(third), 0) << output;
+    EXPECT_NE(output.find(" already on the server, "), std::string::npos) << output;
+    std::vector<std::string> held = BytesOf(*server.Find(server.ReadBack(), "Rescued/Inbox"));
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(held == expected) << held.size() << " messages of " << expected.size();
+}
+
 TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUploadedIt) {
     builder.Container("{A}", "Inbox")
         .Message("{A}", "Plain", NumberedMessage(1))
@@ -288,6 +261,77 @@ TEST_F(CliUploadTest, TheReportAccountsForEveryMessageAlsoWhenAnEarlierRunUpload
     }
     const auto folders = server.ReadBack();
     EXPECT_EQ(server.Find(folders, "Rescued/Inbox")->messages.size(), 2u);
+}
+
+// A connection lost and made again is one line, also with -q, which hides
+// the progress display alone.
+TEST_F(CliUploadTest, AConnectionMadeAgainIsOneLineAlsoWhenQuiet) {
+    std::vector<std::string> expected;
+    builder.Container("{A}", "Inbox");
+    for (int n = 1; n <= 30; ++n) {
+        expected.push_back(AsAppended(NumberedMessage(n, 20000)));
+        builder.Message("{A}", "Message", expected.back());
+    }
+    builder.Build();
+    // The second connection, the first that appends, is cut.
+    const FaultProxy proxy(server, {"cut-after", "200000"}, 2);
+    Child child = StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(),
+                             "--connections", "1", "--imap-timeout", "2", storeDir,
+                             "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 0) << output;
+    std::size_t lines = 0;
+    for (std::size_t at = output.find("connecting again in 1 s (try 1 of 5)"); at != std::string::npos;
+         at = output.find("connecting again", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << output;
+    EXPECT_NE(output.find("0 already on the server, 30 uploaded now\n"), std::string::npos) << output;
+    EXPECT_TRUE(BytesOf(*server.Find(server.ReadBack(), "INBOX")) == expected);
+}
+
+// A server that lets nothing be stored (here it never answers a LIST) ends
+// the run once 5 tries in a row to connect again stored nothing: exit
+// status 3, the reason, a line for each try.
+TEST_F(CliUploadTest, TriesToConnectAgainThatStoreNothingEndTheRunWithStatusThree) {
+    builder.Container("{A}", "Inbox").Message("{A}", "One", NumberedMessage(1)).Build();
+    const FaultProxy proxy(server, {"stall", "LIST"});
+    Child child =
+        StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), "--imap-timeout", "1",
+                   storeDir, "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 3) << output;
+    EXPECT_NE(output.find("completed no command for 1 s"), std::string::npos) << output;
+    EXPECT_NE(output.find("5 tries in a row to connect again stored nothing"), std::string::npos) << output;
+    for (int tried = 1; tried <= 5; ++tried) {
+        EXPECT_NE(output.find("(try " + std::to_string(tried) + " of 5)"), std::string::npos) << output;
+    }
+    EXPECT_EQ(server.Find(server.ReadBack(), "INBOX")->messages.size(), 0u);
+}
+
+// The upload ends with a full account while the other connection has
+// stored more than the run had counted in order: the summary says what the
+// server holds, as the journal records it.
+TEST_F(CliUploadTest, TheSummaryAfterAnAbortSaysWhatTheServerHolds) {
+    builder.Container("{A}", "Inbox").Container("{B}", "Archive");
+    for (int n = 1; n <= 20; ++n)
+        builder.Message("{A}", "In", NumberedMessage(n, 5000))
+            .Message("{B}", "Out", NumberedMessage(100 + n, 5000));
+    builder.Build();
+    // The connection of the first mailbox, the second made, is refused a
+    // second late; the third stores the other meanwhile.
+    const FaultProxy proxy(server, {"overquota", "APPEND"}, 0, 2);
+    Child child = StartTool({"-q", "--journal", journalPath, "--imap-ca-file", server.CaFile(), storeDir,
+                             "imaps://quill@localhost:" + std::to_string(proxy.Port()) + "/"});
+    const std::string output = ReadAll(child);
+    EXPECT_EQ(Wait(child), 3) << output;
+    const auto folders = server.ReadBack();
+    ASSERT_NE(server.Find(folders, "Archive"), nullptr) << output;
+    EXPECT_EQ(server.Find(folders, "Archive")->messages.size(), 20u);
+    EXPECT_TRUE(server.Find(folders, "INBOX")->messages.empty());
+    EXPECT_NE(output.find("is full: the server refused a message with \"[OVERQUOTA]"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("0 already on the server, 20 uploaded now"), std::string::npos) << output;
+    EXPECT_NE(output.find("Written 20 of 40 messages to imaps://"), std::string::npos) << output;
 }
 
 TEST_F(CliUploadTest, AWrongPasswordEndsTheRunWithStatusThreeAndSaysWhy) {

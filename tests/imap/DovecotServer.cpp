@@ -66,7 +66,7 @@ std::string Unhex(const std::string& hex) {
 
 }  // namespace
 
-DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move(capabilities)) {
+DovecotServer::DovecotServer(Settings settings) : settings_(std::move(settings)) {
     // Another test may take a port between its choice and the listen: then
     // the server starts again on others.
     for (int attempt = 1;; ++attempt) {
@@ -75,8 +75,11 @@ DovecotServer::DovecotServer(std::string capabilities) : capabilities_(std::move
         WriteFile(dir_ / "oauth-port", std::to_string(FreePort()) + "\n");
         std::string command = std::string(QUILLBRIDGE_DOVECOT_SCRIPT) + " configure " + Quoted(dir_.path()) +
                               " " + std::to_string(imapPort_) + " " + std::to_string(imapsPort_);
-        if (!capabilities_.empty())
-            command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(capabilities_) + " " + command;
+        if (!settings_.capabilities.empty())
+            command = "QUILLBRIDGE_DOVECOT_CAPABILITY=" + Quoted(settings_.capabilities) + " " + command;
+        command = "QUILLBRIDGE_DOVECOT_SEPARATOR=" + Quoted(std::string(1, settings_.separator)) +
+                  " QUILLBRIDGE_DOVECOT_QUOTA_STORAGE=" + Quoted(settings_.quotaStorage) +
+                  " QUILLBRIDGE_DOVECOT_MAX_MAIL_SIZE=" + Quoted(settings_.maxMailSize) + " " + command;
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("cannot configure Dovecot: " + command);
         try {

@@ -16,9 +16,23 @@ namespace qb::test {
 // group, stopped with it. The system's Dovecot is never touched.
 class DovecotServer {
 public:
-    // `capabilities`: what the server lists after login instead of its own
-    // list, when not empty (a server without LITERAL+, say).
-    explicit DovecotServer(std::string capabilities = "");
+    // How the server is set up besides its defaults.
+    struct Settings {
+        // What the server lists after login instead of its own list, when
+        // not empty (a server without LITERAL+, say).
+        std::string capabilities;
+        char separator = '/';            // the hierarchy delimiter
+        std::string quotaStorage;        // "200K": the account holds no more; "": no limit
+        std::string maxMailSize = "1M";  // a larger message is refused
+    };
+    explicit DovecotServer(std::string capabilities = "")
+        : DovecotServer(WithCapabilities(std::move(capabilities))) {}
+    explicit DovecotServer(Settings settings);
+    static Settings WithCapabilities(std::string capabilities) {
+        Settings settings;
+        settings.capabilities = std::move(capabilities);
+        return settings;
+    }
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -41,6 +55,9 @@ public:
     std::string Password() const;
     std::string PasswordFile() const { return dir_ / "password"; }
     std::string CaFile() const { return dir_ / "ca.crt"; }
+    // The server's certificate (for "localhost" and 127.0.0.1) and its key.
+    std::string CertFile() const { return dir_ / "server.crt"; }
+    std::string KeyFile() const { return dir_ / "server.key"; }
     std::string UnknownCaFile() const { return dir_ / "unknown-ca.crt"; }
     std::string Log() const;
 
@@ -62,7 +79,7 @@ public:
 
 private:
     TempDir dir_;
-    std::string capabilities_;
+    Settings settings_;
     int imapPort_ = 0;
     int imapsPort_ = 0;
     pid_t master_ = -1;

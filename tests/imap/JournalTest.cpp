@@ -36,9 +36,12 @@ TEST(UploadJournalTest, RemembersAcrossOpeningsWhatWasSentAndStored) {
     UploadJournal journal(path, "store quill@host:993 prefix");
     EXPECT_EQ(journal.StateOf(kFirst), UploadJournal::State::Stored);
     EXPECT_EQ(journal.StateOf(kSecond), UploadJournal::State::Sending);
-    EXPECT_EQ(journal.StoredCount("In box", kPrint), 1);
-    EXPECT_EQ(journal.StoredCount("In box", Fingerprint{121, 0x77}), 0);
-    EXPECT_EQ(journal.StoredCount(kSecond.mailbox, kPrint), 0);
+    const UploadJournal::Record first = journal.RecordOf(kFirst);
+    EXPECT_EQ(first.fingerprint, kPrint);
+    EXPECT_EQ(first.uidValidity, 17u);
+    EXPECT_EQ(first.uid, 4u);
+    EXPECT_GT(journal.RecordOf(kSecond).sentAt, 0);
+    EXPECT_EQ(journal.StoredTotal(), 1u);
     // The same number with other bytes is another message.
     EXPECT_EQ(journal.StateOf(MessageKey{"In box", 1, 0x9999}), UploadJournal::State::New);
 }

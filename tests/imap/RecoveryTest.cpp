@@ -6,43 +6,18 @@
 #include <thread>
 
 #include "files/FileLayer.h"
+#include "imap/FaultyStream.h"
 #include "imap/UploadFixture.h"
 #include "imap/UploadJournal.h"
 
 namespace qb::test {
 namespace {
 
-class RecoveryTest : public UploadFixture {
+// Two mailboxes of some KiB per message, so that many are in flight at any
+// time.
+class RecoveryTest : public TwoMailboxUpload {
 protected:
-    // Two mailboxes of `count` messages each, some KiB each, so that many
-    // are in flight at any time.
-    void BuildStore(int count) {
-        builder.Container("{A}", "Inbox").Container("{B}", "Archive");
-        for (int n = 1; n <= count; ++n) {
-            inbox.push_back(NumberedMessage(n, 4000 + static_cast<std::size_t>(n % 7) * 1000));
-            archive.push_back(NumberedMessage(1000 + n, 6000));
-            builder.Message("{A}", "In " + std::to_string(n), inbox.back());
-        }
-        for (const std::string& text : archive) builder.Message("{B}", "Archived", text);
-        builder.Build();
-    }
-
-    // Each message of the store on the server once, in the store's order.
-    void ExpectEveryMessageOnceInOrder() const {
-        const auto folders = server.ReadBack();
-        const DovecotServer::Folder* in = server.Find(folders, "INBOX");
-        const DovecotServer::Folder* out = server.Find(folders, "Archive");
-        ASSERT_NE(in, nullptr);
-        ASSERT_NE(out, nullptr);
-        std::vector<std::string> expectedIn, expectedOut;
-        for (const std::string& text : inbox) expectedIn.push_back(AsAppended(text));
-        for (const std::string& text : archive) expectedOut.push_back(AsAppended(text));
-        EXPECT_TRUE(BytesOf(*in) == expectedIn) << in->messages.size() << " of " << expectedIn.size();
-        EXPECT_TRUE(BytesOf(*out) == expectedOut) << out->messages.size() << " of " << expectedOut.size();
-    }
-
-    std::vector<std::string> inbox;
-    std::vector<std::string> archive;
+    void BuildStore(int count) { TwoMailboxUpload::BuildStore(count, 4000, 6000); }
 };
 
 TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt) {
@@ -54,7 +29,7 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
         if (Done() == 60) server.Kill();
     };
     const std::string error = Upload();
-    EXPECT_NE(error.find("tries to connect again failed"), std::string::npos) << error;
+    EXPECT_NE(error.find("tries in a row to connect again stored nothing"), std::string::npos) << error;
     EXPECT_NE(error.find("The journal \"" + journalPath + "\" records what was uploaded"), std::string::npos)
         << error;
     EXPECT_GE(Done(), 60);
@@ -65,6 +40,75 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
     server.Start();
     EXPECT_EQ(Upload(), "");
     EXPECT_EQ(Done(), 300);
+    ExpectReleased();
+    ExpectEveryMessageOnceInOrder();
+}
+
+// The faults of a connection made through a stream that goes wrong, with a
+// server that stays up: each connection is made again, and what was in
+// flight is looked up before it is sent again.
+TEST_F(RecoveryTest, AConnectionThatFailsStallsOrCutsALineIsMadeAgainAndEveryMessageArrivesOnce) {
+    using Kind = StreamFault::Kind;
+    struct Case {
+        const char* what;
+        int connection;
+        StreamFault fault;
+    };
+    const Case cases[] = {
+        {"SendFails", 2, {Kind::Fail, 300000, ""}},
+        {"Stalls", 3, {Kind::Stall, 200000, ""}},
+        {"CutsALine", 2, {Kind::CutLine, 150000, ""}},
+        {"FolderConnectionFails", 1, {Kind::Fail, 0, "CREATE \"FolderConnectionFails/Archive\""}},
+    };
+    BuildStore(150);
+    options.connections = 2;
+    // A stalled connection is given up quickly.
+    options.responseTimeout = std::chrono::seconds(2);
+    for (const Case& c : cases) {
+        auto faults = std::make_shared<ConnectionFaults>();
+        faults->faulty = c.connection;
+        faults->fault = c.fault;
+        options.connect = FaultyConnector(faults);
+        options.prefix = c.what;
+        journalPath = dir / (std::string(c.what) + ".journal");
+        EXPECT_EQ(Upload(), "") << c.what;
+        EXPECT_EQ(Done(), 300) << c.what;
+        EXPECT_TRUE(*faults->struck) << c.what << ": the fault never struck";
+        EXPECT_GT(faults->made, 3) << c.what << ": no connection was made again";
+        ExpectReleased();
+    }
+    for (const Case& c : cases) ExpectEveryMessageOnceInOrder(c.what);
+}
+
+// The connection that makes the folders waits before it connects again, as
+// the others do; a stop ends that wait.
+TEST_F(RecoveryTest, AStopEndsTheWaitOfTheFolderConnectionToConnectAgain) {
+    BuildStore(5);
+    auto faults = std::make_shared<ConnectionFaults>();
+    faults->fault = {StreamFault::Kind::Fail, 0, "CREATE \"Archive\""};
+    faults->refuseAfterStrike = true;
+    options.connect = FaultyConnector(faults);
+    options.reconnectDelays = {std::chrono::minutes(10)};
+    // Asked to stop as soon as the connection is lost.
+    options.stopped = [struck = faults->struck] { return struck->load(); };
+    EXPECT_EQ(Upload(), "The upload was stopped");
+    ExpectReleased();
+}
+
+// Without its journal the run looks for every message on the server; the
+// server goes down while it does, and the next run finds the rest there.
+TEST_F(RecoveryTest, AServerLostWhileARunLooksForWhatIsThereLeavesEachMessageOnce) {
+    BuildStore(100);
+    ASSERT_EQ(Upload(), "");
+    RemoveFile(journalPath);
+    view.onPumpEvents = [&] {
+        if (Done() == 80) server.Kill();
+    };
+    EXPECT_NE(Upload().find("tries in a row to connect again stored nothing"), std::string::npos);
+    view.onPumpEvents = nullptr;
+    server.Start();
+    EXPECT_EQ(Upload(), "");
+    EXPECT_EQ(view.Only("ShowNotice ").back(), "ShowNotice 200 already on the server, 0 uploaded now");
     ExpectReleased();
     ExpectEveryMessageOnceInOrder();
 }

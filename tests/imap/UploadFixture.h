@@ -11,6 +11,7 @@
 #include "files/StoreLayout.h"
 #include "imap/DovecotServer.h"
 #include "imap/ImapAccount.h"
+#include "imap/ImapSession.h"
 #include "imap/UploadOptions.h"
 #include "run/RunState.h"
 #include "store/StoreComponents.h"
@@ -25,6 +26,7 @@ namespace qb::test {
 class UploadFixture : public testing::Test, protected StoreDirs {
 protected:
     explicit UploadFixture(std::string capabilities = "") : server(std::move(capabilities)) {}
+    explicit UploadFixture(DovecotServer::Settings settings) : server(std::move(settings)) {}
 
     DovecotServer server;
     imap::UploadOptions options = QuickOptions();
@@ -45,6 +47,16 @@ protected:
     int Done() const;
     std::vector<std::string> ErrorLines() const { return view.Only("AddErrorLine "); }
 
+    // Changes the account as a person would in a mail program, through a
+    // session of the test's own: a command, the messages of those UIDs
+    // expunged from a folder, a message appended to one.
+    imap::Completion OnServer(const std::string& command) const;
+    void Expunge(const std::string& folder, const std::string& uids) const;
+    void Append(const std::string& folder, const std::string& bytes) const;
+    // The UID of the message of those bytes (CR LF line ends) in the folder
+    // as it stands, 0 when it holds none.
+    std::uint32_t UidOf(const std::string& folder, const std::string& bytes) const;
+
     // No descriptor and no thread more than before the last Upload.
     void ExpectReleased() const;
 
@@ -55,6 +67,26 @@ private:
     int descriptorsBefore_ = -1;
     int threadsBefore_ = -1;
 };
+
+// An upload of a store of two mailboxes, "Inbox" and "Archive", whose
+// messages the checks know.
+class TwoMailboxUpload : public UploadFixture {
+protected:
+    using UploadFixture::UploadFixture;
+
+    // `count` messages in each: Inbox's n-th of `inboxSize` bytes and a few
+    // KiB more or less by n, Archive's of `archiveSize`.
+    void BuildStore(int count, std::size_t inboxSize, std::size_t archiveSize);
+    // Each message of the store on the server once, intact, in the store's
+    // order, in the folders under `prefix` (levels parted by "/", or none).
+    void ExpectEveryMessageOnceInOrder(const std::string& prefix = "") const;
+
+    std::vector<std::string> inbox;
+    std::vector<std::string> archive;
+};
+
+// The threads of this process once the count holds still.
+int SettledThreadCount();
 
 // `text` as an IMAP server returns it: CR LF line ends.
 std::string AsAppended(const std::string& text);

@@ -43,9 +43,8 @@ imap::ImapAccount Account() {
 
 // The messages' bytes of a folder in UID order, with the flags of each.
 std::vector<std::string> ReadFolder(const std::string& folder, std::vector<std::string>* flags = nullptr) {
-    imap::OpenFailure failure;
-    std::unique_ptr<imap::ImapSession> session = imap::ImapSession::Open(Account(), failure);
-    if (!session) throw Error(failure.message);
+    const std::unique_ptr<imap::ImapSession> session =
+        imap::OpenImapSession(Account(), imap::ConnectWithCurl, std::chrono::seconds(60));
     std::vector<std::string> messages;
     if (!session->Run(imap::Command("EXAMINE ").String(folder)).Ok()) return messages;
     const imap::Completion fetched = session->Run(imap::Command("UID FETCH 1:* (FLAGS BODY.PEEK[])"));

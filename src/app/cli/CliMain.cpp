@@ -109,6 +109,7 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     if (options.verify) request.verify = VerifyMode::AfterRun;
     if (options.verifyOnly) request.verify = VerifyMode::Only;
     request.upload = options.upload;
+    request.upload.stopped = StopSignalled;
     request.pause = std::chrono::milliseconds(options.pauseMs);
     return request;
 }

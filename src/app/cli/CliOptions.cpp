@@ -127,6 +127,11 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
     app.add_option("--connections", options.upload.connections, "upload: parallel connections (default 4)")
         ->check(WholeNumber("connections", 1, 16))
         ->option_text("N");
+    app.add_option("--imap-timeout", options.upload.timeoutSeconds,
+                   "upload: seconds a connection may go without a command completed before it is made again "
+                   "(default 60)")
+        ->check(WholeNumber("seconds", 1, 3600))
+        ->option_text("S");
     app.add_option(
            "--journal", options.upload.journal,
            "upload: the record of what was uploaded (default: one file per store, account and prefix "
@@ -162,8 +167,8 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "Uploading into a mail account: give DESTINATION as imaps://USER@HOST[:PORT]/PREFIX (an \"@\" in\n"
         "USER written %40); each mailbox goes into the account's folder PREFIX/<mailbox>, and plain\n"
         "imap:// is taken only for this computer's own addresses. A journal records every message the\n"
-        "server has confirmed, so that the same command again uploads only what is missing. To start an\n"
-        "upload over, delete its folders in the account and its journal (or give --journal a new file).\n"
+        "server has confirmed; the same command again checks it against the account and uploads only\n"
+        "what is missing there. To start an upload over, delete its folders in the account.\n"
         "\n"
         "Environment variables:\n"
         "  QUILLBRIDGE_IMAP_PASSWORD      the account's password; without it the tool asks on the terminal\n"

@@ -267,6 +267,8 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
                 ListingDestination listing{store, files_};
                 ConvertStore(store, listing, view_, components, state_, files_, run);
             } else if (request_.verify == VerifyMode::Only) {
+                // The account's secret is asked for before the store is read.
+                if (IsImapUrl(destination)) ImapOf(destination).FindSecret();
                 // The store's messages as the destination would give them
                 // back, prepared and hashed; nothing is written.
                 const ReadBack form =
@@ -275,8 +277,7 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
                 const auto digests = MakeDigestDestination(form, store, files_, JobsFor(destination));
                 ConvertStore(store, *digests, view_, components, state_, files_, run);
             } else if (IsImapUrl(destination)) {
-                UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
-                             secrets_);
+                ImapOf(destination).Upload(store, view_, components, state_, files_, run);
             } else if (thunderbird_) {
                 ConvertIntoThunderbird(store, plan.store, components, run);
                 storeRun.replacedEarlier = thunderbird_->Rerun();
@@ -295,14 +296,27 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
         view_.ShowFailure(*failure);
         return;
     }
-    if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
+    if (request_.verify != VerifyMode::Off) Verify(destination, store.Directory(), expected, storeRun);
 }
 
-std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination) const {
-    // Each kind of destination has its reader: an IMAP account's and
-    // Thunderbird's profile's (whose copy of a message is ThunderbirdCopy)
-    // come in here.
-    if (IsImapUrl(destination) || thunderbird_) return nullptr;
+ImapTarget& ConversionJob::ImapOf(const std::string& destination) {
+    if (!imap_ || imapUrl_ != destination) {
+        imap_ = std::make_unique<ImapTarget>(destination, request_.upload, secrets_);
+        imapUrl_ = destination;
+    }
+    return *imap_;
+}
+
+bool ConversionJob::CanReadBack(const std::string& destination) const {
+    // Thunderbird's profile's reader (whose copy of a message is
+    // ThunderbirdCopy) comes in here.
+    return IsImapUrl(destination) || !thunderbird_;
+}
+
+std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination,
+                                                           const std::string& storeDirectory) {
+    if (!CanReadBack(destination)) return nullptr;
+    if (IsImapUrl(destination)) return ImapOf(destination).Reader(storeDirectory);
     return MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
                           JobsFor(destination));
 }
@@ -311,26 +325,29 @@ std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& desti
     // A run asked to verify what it writes still writes into a kind that
     // cannot be read back, and says that it did not verify.
     if (request_.verify != VerifyMode::Only) return std::nullopt;
-    if (!ReaderOf(destination))
+    if (!CanReadBack(destination))
         return "This version cannot verify " + Quoted(destination) +
-               ": it verifies folders of .eml, mbox or Maildir files";
-    if (request_.verify == VerifyMode::Only && !DirectoryExists(destination)) {
+               ": it verifies folders of .eml, mbox or Maildir files, and IMAP accounts";
+    if (!IsImapUrl(destination) && !DirectoryExists(destination)) {
         return "There is nothing to verify: no folder " + Quoted(destination);
     }
     return std::nullopt;
 }
 
-void ConversionJob::Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run) {
+void ConversionJob::Verify(const std::string& destination, const std::string& storeDirectory,
+                           const ExpectedMessages& expected, StoreRun& run) {
     const RunAccount::Ending ending = run.account.HowItEnded();
     if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
     // Without the whole store's digests a check would miss what is not there.
     if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
         return view_.ShowNotice("Not verified: the store could not be read to its end");
     }
-    const std::unique_ptr<DestinationReader> reader = ReaderOf(destination);
-    if (!reader)
+    if (!CanReadBack(destination))
         return view_.ShowNotice("Not verified: this version cannot read back " + Quoted(destination));
-    if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
+    if (auto failure = ErrorTextOf([&] {
+            const std::unique_ptr<DestinationReader> reader = ReaderOf(destination, storeDirectory);
+            run.verification = qb::Verify(expected, *reader);
+        })) {
         view_.ShowFailure("The verification could not read the destination: " + *failure);
         return;
     }

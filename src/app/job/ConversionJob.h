@@ -113,14 +113,22 @@ private:
                                 StoreComponents& components, const RunOptions& run);
     // Reads the destination back and compares it with `expected`, unless the
     // run's ending leaves nothing to hold it against.
-    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    void Verify(const std::string& destination, const std::string& storeDirectory,
+                const ExpectedMessages& expected, StoreRun& run);
     FileFormat FormatOf(const std::string& destination) const;
     // The writers and readers for `destination`: as asked, else the default
     // for its file system.
     int JobsFor(const std::string& destination) const;
-    // The reader of what `destination` holds; null for a kind that cannot
-    // be read back.
-    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Whether what `destination` holds can be read back.
+    bool CanReadBack(const std::string& destination) const;
+    // The reader of what `destination` holds of the store; null for a kind
+    // that cannot be read back. Throws Error when it cannot be made (the
+    // account's secret not found).
+    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination,
+                                                const std::string& storeDirectory);
+    // The IMAP account of `destination`, whose secret is found once for the
+    // upload and the verification after it.
+    ImapTarget& ImapOf(const std::string& destination);
     // Why a verification alone cannot be made of `destination`.
     std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
@@ -131,6 +139,8 @@ private:
     const SecretSources secrets_;
     RunReport report_;
     std::unique_ptr<ThunderbirdTarget> thunderbird_;
+    std::unique_ptr<ImapTarget> imap_;  // the last store's account
+    std::string imapUrl_;               // its URL
     bool refused_ = false;
     bool stopped_ = false;
 };

@@ -8,14 +8,19 @@
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "common/ErrorText.h"
 #include "common/PercentEncoding.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
+#include "find/StoreMeasure.h"
+#include "imap/ImapAccount.h"
 #include "imap/ImapDestination.h"
+#include "imap/ImapReader.h"
 #include "imap/UploadJournal.h"
 #include "run/ConvertStore.h"
+#include "run/RunView.h"
 
 namespace qb {
 namespace {
@@ -80,6 +85,32 @@ std::string FileNameOf(const std::string& text) {
         name += plain ? c : '_';
     }
     return name.substr(0, 80);
+}
+
+// The folder of the default journals, made or not.
+std::string JournalFolder(const SecretSources& sources) {
+    const char separator = kDirectorySeparator;
+#ifdef _WIN32
+    const std::optional<std::string> base = sources.environment("LOCALAPPDATA");
+    if (!base || base->empty())
+        throw Error("No folder for the journal (LOCALAPPDATA is not set): give --journal");
+    return *base + separator + "quillbridge";
+#else
+    if (const std::optional<std::string> state = sources.environment("XDG_STATE_HOME");
+        state && !state->empty()) {
+        return *state + separator + "quillbridge";
+    }
+    if (const std::optional<std::string> home = sources.environment("HOME"); home && !home->empty())
+        return *home + separator + ".local" + separator + "state" + separator + "quillbridge";
+    throw Error("No folder for the journal (neither XDG_STATE_HOME nor HOME is set): give --journal");
+#endif
+}
+
+std::string JournalFileName(const std::string& storeDirectory, const ImapUrl& url) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(imap::HashOf(JournalIdentity(storeDirectory, url))));
+    return FileNameOf(url.user + "@" + url.host) + "-" + hash + ".journal";
 }
 
 }  // namespace
@@ -208,66 +239,102 @@ SecretSources SystemSecretSources() {
 
 std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
                                const SecretSources& sources) {
-    const char separator = kDirectorySeparator;
-#ifdef _WIN32
-    const std::optional<std::string> base = sources.environment("LOCALAPPDATA");
-    if (!base || base->empty())
-        throw Error("No folder for the journal (LOCALAPPDATA is not set): give --journal");
-    const std::string folder = *base + separator + "quillbridge";
-#else
-    std::string folder;
-    if (const std::optional<std::string> state = sources.environment("XDG_STATE_HOME");
-        state && !state->empty()) {
-        folder = *state + separator + "quillbridge";
-    } else if (const std::optional<std::string> home = sources.environment("HOME"); home && !home->empty()) {
-        folder = *home + separator + ".local" + separator + "state" + separator + "quillbridge";
-    } else {
-        throw Error("No folder for the journal (neither XDG_STATE_HOME nor HOME is set): give --journal");
-    }
-#endif
+    const std::string folder = JournalFolder(sources);
     MakeFolders(folder);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(imap::HashOf(JournalIdentity(storeDirectory, url))));
-    return folder + separator + FileNameOf(url.user + "@" + url.host) + "-" + hash + ".journal";
+    return folder + kDirectorySeparator + JournalFileName(storeDirectory, url);
+}
+
+ImapTarget::ImapTarget(const std::string& url, UploadSettings settings, SecretSources sources)
+    : url_(ParseImapUrl(url)), settings_(std::move(settings)), sources_(std::move(sources)) {}
+
+ImapTarget::~ImapTarget() = default;
+
+const imap::ImapAccount& ImapTarget::Account() {
+    if (account_) return *account_;
+    auto account = std::make_unique<imap::ImapAccount>();
+    account->endpoint.tls = url_.tls;
+    account->endpoint.host = url_.host;
+    account->endpoint.port = url_.port;
+    account->endpoint.connectTimeout = std::chrono::seconds(settings_.timeoutSeconds);
+    account->user = url_.user;
+    if (!settings_.caFile.empty()) account->endpoint.extraCaPem = ReadWholeFile(settings_.caFile);
+    if (std::optional<std::string> typed = sources_.typed ? sources_.typed() : std::nullopt) {
+        account->password = std::move(*typed);
+    } else if (std::optional<std::string> token = sources_.environment(kTokenVariable);
+               token && !token->empty()) {
+        account->oauth2Token = std::move(*token);
+    } else if (std::optional<std::string> password = sources_.environment(kPasswordVariable)) {
+        account->password = std::move(*password);
+    } else if (std::optional<std::string> asked =
+                   sources_.askHidden("Password for " + url_.user + "@" + url_.host + ": ")) {
+        account->password = std::move(*asked);
+    } else {
+        throw Error(std::string("No password for ") + url_.user + "@" + url_.host + ": set " +
+                    kPasswordVariable + " (or " + kTokenVariable +
+                    "), or run the program on a terminal, "
+                    "which asks for it");
+    }
+    account_ = std::move(account);
+    return *account_;
+}
+
+imap::UploadOptions ImapTarget::OptionsFor(const std::string& storeDirectory) const {
+    imap::UploadOptions options;
+    options.connections = settings_.connections;
+    options.prefix = url_.prefix;
+    options.stopped = settings_.stopped;
+    options.responseTimeout = std::chrono::seconds(settings_.timeoutSeconds);
+    // Without the names (a database that cannot be read) the run tells why.
+    if (const auto failure =
+            ErrorTextOf([&] { options.mailboxes = MeasureStore(storeDirectory).mailboxNames; })) {
+        options.mailboxes.clear();
+    }
+    return options;
+}
+
+std::string ImapTarget::JournalPath(const std::string& storeDirectory) const {
+    return settings_.journal.empty() ? DefaultJournalPath(storeDirectory, url_, sources_) : settings_.journal;
+}
+
+void ImapTarget::Upload(const StoreLayout& store, RunView& view, StoreComponents& components, RunState& state,
+                        FileSystem& files, const RunOptions& run) {
+    const imap::ImapAccount& account = Account();
+    const std::string& storeDirectory = store.Directory();
+    imap::UploadOptions upload = OptionsFor(storeDirectory);
+    upload.digests = run.expected != nullptr;
+    // Shown also with -q: a person waiting should see why nothing moves.
+    upload.notify = [&view](const std::string& line) { view.ShowNotice(line); };
+    imap::UploadJournal journal(JournalPath(storeDirectory), JournalIdentity(storeDirectory, url_));
+    imap::ImapDestination destination(account, upload, journal, store, files);
+    try {
+        ConvertStore(store, destination, view, components, state, files, run);
+    } catch (...) {
+        // The connections stored on after the run stopped counting: the
+        // account tells what the server holds, as the journal records it.
+        if (run.account) {
+            for (const auto& [mailbox, count] : journal.StoredByMailbox())
+                run.account->DestinationHolds(mailbox, static_cast<std::int32_t>(count));
+        }
+        throw;
+    }
+}
+
+std::unique_ptr<DestinationReader> ImapTarget::Reader(const std::string& storeDirectory) {
+    // Reading makes no folder.
+    const std::string journalPath =
+        settings_.journal.empty()
+            ? JournalFolder(sources_) + kDirectorySeparator + JournalFileName(storeDirectory, url_)
+            : settings_.journal;
+    std::unique_ptr<const imap::UploadJournal> journal;
+    if (FileExists(journalPath))
+        journal = std::make_unique<imap::UploadJournal>(journalPath, JournalIdentity(storeDirectory, url_));
+    return std::make_unique<imap::ImapReader>(Account(), OptionsFor(storeDirectory), std::move(journal));
 }
 
 void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,
                   RunView& view, StoreComponents& components, RunState& state, FileSystem& files,
                   const RunOptions& run, const SecretSources& sources) {
-    const ImapUrl parsed = ParseImapUrl(url);
-    imap::ImapAccount account;
-    account.endpoint.tls = parsed.tls;
-    account.endpoint.host = parsed.host;
-    account.endpoint.port = parsed.port;
-    account.user = parsed.user;
-    if (!settings.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(settings.caFile);
-    if (std::optional<std::string> typed = sources.typed ? sources.typed() : std::nullopt) {
-        account.password = std::move(*typed);
-    } else if (std::optional<std::string> token = sources.environment(kTokenVariable);
-               token && !token->empty()) {
-        account.oauth2Token = std::move(*token);
-    } else if (std::optional<std::string> password = sources.environment(kPasswordVariable)) {
-        account.password = std::move(*password);
-    } else if (std::optional<std::string> asked =
-                   sources.askHidden("Password for " + parsed.user + "@" + parsed.host + ": ")) {
-        account.password = std::move(*asked);
-    } else {
-        throw Error(std::string("No password for ") + parsed.user + "@" + parsed.host + ": set " +
-                    kPasswordVariable + " (or " + kTokenVariable +
-                    "), or run the program on a terminal, "
-                    "which asks for it");
-    }
-
-    imap::UploadOptions upload;
-    upload.connections = settings.connections;
-    upload.prefix = parsed.prefix;
-    const std::string& storeDirectory = store.Directory();
-    const std::string journalPath =
-        settings.journal.empty() ? DefaultJournalPath(storeDirectory, parsed, sources) : settings.journal;
-    imap::UploadJournal journal(journalPath, JournalIdentity(storeDirectory, parsed));
-    imap::ImapDestination destination(account, upload, journal, store, files);
-    ConvertStore(store, destination, view, components, state, files, run);
+    ImapTarget(url, settings, sources).Upload(store, view, components, state, files, run);
 }
 
 }  // namespace qb

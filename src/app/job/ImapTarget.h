@@ -2,9 +2,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "imap/UploadOptions.h"
+#include "verify/DestinationReader.h"
+
+namespace qb::imap {
+struct ImapAccount;
+}  // namespace qb::imap
 
 namespace qb {
 
@@ -20,6 +28,11 @@ struct UploadSettings {
     std::string caFile;  // a PEM file of CAs trusted besides the system's
     int connections = 4;
     std::string journal;  // the journal's path; empty: DefaultJournalPath
+    // Seconds a connection may go without progress, and take to be made.
+    int timeoutSeconds = 60;
+    // Asked from any thread while a connection waits to be made again: true
+    // ends the wait and the upload. Nothing: never.
+    std::function<bool()> stopped;
 };
 
 // Whether the destination argument names an IMAP account (imap:// or
@@ -72,10 +85,43 @@ SecretSources SystemSecretSources();
 std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
                                const SecretSources& sources);
 
-// The run into an IMAP account: the URL taken apart, the password typed (see
-// SecretSources), else from QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token from
-// QUILLBRIDGE_IMAP_OAUTH2_TOKEN), the journal opened, then the store
-// uploaded. Throws Error for what ends the run.
+// One store's IMAP account: the URL taken apart, and the secret found once
+// (see SecretSources: the password typed, else QUILLBRIDGE_IMAP_OAUTH2_TOKEN
+// or QUILLBRIDGE_IMAP_PASSWORD, else asked for), for the upload and for the
+// verification that reads the account back after it.
+class ImapTarget {
+public:
+    // Throws Error when the URL is not one (ParseImapUrl).
+    ImapTarget(const std::string& url, UploadSettings settings, SecretSources sources);
+    ~ImapTarget();
+    ImapTarget(const ImapTarget&) = delete;
+    ImapTarget& operator=(const ImapTarget&) = delete;
+
+    // Finds the secret now (else the upload or the reader does): throws
+    // Error when there is none.
+    void FindSecret() { Account(); }
+    // The journal opened, then the store uploaded; with `run.expected`, each
+    // message stored with its digest. Throws Error for what ends the run.
+    void Upload(const StoreLayout& store, RunView& view, StoreComponents& components, RunState& state,
+                FileSystem& files, const RunOptions& run);
+    // What the uploads of the store put into the account, read back: the
+    // store's journal, when there is one, tells the folders and the
+    // messages' numbers (no journal is made). Throws Error when the journal
+    // cannot be opened (another run holds it).
+    std::unique_ptr<DestinationReader> Reader(const std::string& storeDirectory);
+
+private:
+    const imap::ImapAccount& Account();
+    imap::UploadOptions OptionsFor(const std::string& storeDirectory) const;
+    std::string JournalPath(const std::string& storeDirectory) const;
+
+    const ImapUrl url_;
+    const UploadSettings settings_;
+    const SecretSources sources_;
+    std::unique_ptr<imap::ImapAccount> account_;  // once the secret was found
+};
+
+// The store uploaded into the account of `url` (ImapTarget::Upload).
 void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,
                   RunView& view, StoreComponents& components, RunState& state, FileSystem& files,
                   const RunOptions& run, const SecretSources& sources = SystemSecretSources());

@@ -53,10 +53,11 @@ std::string WithoutOuterBlanks(std::string_view text) {
     return std::string(text);
 }
 
-}  // namespace
-
-std::optional<std::string> FindHeaderField(std::string_view message, std::string_view name) {
-    if (!IsFieldName(name)) return std::nullopt;
+// The values of the fields called `name`, in order; the first alone with
+// `firstOnly`.
+std::vector<std::string> Values(std::string_view message, std::string_view name, bool firstOnly) {
+    std::vector<std::string> values;
+    if (!IsFieldName(name)) return values;
     std::size_t at = 0;
     while (at < message.size()) {
         const Line line = LineAt(message, at);
@@ -70,9 +71,22 @@ std::optional<std::string> FindHeaderField(std::string_view message, std::string
             value += more.text;
             at = more.next;
         }
-        return WithoutOuterBlanks(value);
+        values.push_back(WithoutOuterBlanks(value));
+        if (firstOnly) break;
     }
-    return std::nullopt;
+    return values;
+}
+
+}  // namespace
+
+std::optional<std::string> FindHeaderField(std::string_view message, std::string_view name) {
+    std::vector<std::string> values = Values(message, name, true);
+    if (values.empty()) return std::nullopt;
+    return std::move(values.front());
+}
+
+std::vector<std::string> FindHeaderFields(std::string_view message, std::string_view name) {
+    return Values(message, name, false);
 }
 
 }  // namespace qb

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qb {
 
@@ -23,5 +24,9 @@ namespace qb {
 //
 // Reads the message no further than the end of its header.
 std::optional<std::string> FindHeaderField(std::string_view message, std::string_view name);
+
+// The values of every field called `name`, in the order of the header, read
+// as FindHeaderField reads the first.
+std::vector<std::string> FindHeaderFields(std::string_view message, std::string_view name);
 
 }  // namespace qb

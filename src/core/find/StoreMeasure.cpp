@@ -10,7 +10,9 @@ namespace qb {
 StoreSize MeasureStore(const std::string& storeDirectory) {
     FileSystem files;
     const StoreSurvey survey = SurveyStore(StoreLayout(storeDirectory), files);
-    return {static_cast<std::int32_t>(survey.mailboxes.size()), survey.Messages()};
+    StoreSize size{static_cast<std::int32_t>(survey.mailboxes.size()), survey.Messages(), {}};
+    for (const StoreSurvey::Mailbox& mailbox : survey.mailboxes) size.mailboxNames.push_back(mailbox.name);
+    return size;
 }
 
 }  // namespace qb

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qb {
 
 struct StoreSize {
     std::int32_t mailboxes = 0;
     std::int32_t messages = 0;  // header rows that name a mailbox
+    // The mailboxes' names in the order a run comes to them.
+    std::vector<std::string> mailboxNames;
 };
 
 // Counts a store's mailboxes and messages from its database alone, without

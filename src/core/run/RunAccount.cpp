@@ -63,6 +63,11 @@ void RunAccount::Delivered(const std::string& mailbox, std::int32_t number, cons
     }
 }
 
+void RunAccount::DestinationHolds(const std::string& mailbox, std::int32_t messages) {
+    Mailbox& account = Of(mailbox);
+    account.written = std::max(account.written, messages);
+}
+
 void RunAccount::End(Ending ending, std::string message) {
     ending_ = ending;
     endingMessage_ = std::move(message);

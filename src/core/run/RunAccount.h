@@ -61,6 +61,11 @@ public:
     void Delivered(const std::string& mailbox, std::int32_t number, const std::string& subject,
                    const Delivery& delivery);
     void End(Ending ending, std::string message = {});
+    // After a run ended by an error: the destination holds `messages` of the
+    // mailbox's messages, which may be more than the run counted (an upload
+    // keeps what the server confirmed after the run stopped counting). The
+    // mailbox's written count becomes the larger of the two.
+    void DestinationHolds(const std::string& mailbox, std::int32_t messages);
 
     const std::vector<Mailbox>& Mailboxes() const noexcept { return mailboxes_; }
     const std::vector<std::string>& UnsafeNames() const noexcept { return unsafeNames_; }

@@ -23,7 +23,7 @@ Command AppendCommand(std::string_view folder, const std::vector<AppendedMessage
     for (const AppendedMessage& message : messages) {
         command.Text(" (\\Seen)");
         if (message.internalDate) command.Text(" " + *message.internalDate);
-        command.Text(" ").Literal(message.bytes);
+        command.Text(" ").Literal(message.bytes, message.owner);
     }
     return command;
 }

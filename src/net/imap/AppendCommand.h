@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,11 @@
 
 namespace qb::imap {
 
-// One message for an APPEND: its bytes (kept by the caller until the
-// command completes) and its INTERNALDATE (quoted), if any.
+// One message for an APPEND: its bytes, what keeps them alive (the command
+// holds it until they are sent), and its INTERNALDATE (quoted), if any.
 struct AppendedMessage {
     std::string_view bytes;
+    std::shared_ptr<const void> owner;
     std::optional<std::string> internalDate;
 };
 

@@ -13,15 +13,17 @@ Command& Command::Text(std::string_view text) {
 
 Command& Command::String(std::string_view value) {
     if (const std::optional<std::string> quoted = Quoted(value)) return Text(*quoted);
-    copies_.push_back(std::make_shared<const std::string>(value));
-    return Literal(*copies_.back());
+    auto copy = std::make_shared<const std::string>(value);
+    const std::string_view bytes = *copy;
+    return Literal(bytes, std::move(copy));
 }
 
-Command& Command::Literal(std::string_view bytes) {
+Command& Command::Literal(std::string_view bytes, std::shared_ptr<const void> owner) {
     Piece piece;
     piece.literal = bytes;
     piece.isLiteral = true;
     pieces_.push_back(std::move(piece));
+    owners_.push_back(std::move(owner));
     return *this;
 }
 

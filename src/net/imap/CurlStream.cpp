@@ -14,11 +14,18 @@
 
 #include "common/Error.h"
 #include "files/FileLayer.h"
+#include "imap/ConnectionLost.h"
 
 namespace qb::imap {
 namespace {
 
-CURL* Handle(void* curl) { return static_cast<CURL*>(curl); }
+// Every option this program sets is one that its libcurl has: a refusal
+// means a libcurl built without what the upload needs (TLS, say).
+void CheckCurl(CURLcode code, const char* option) {
+    if (code != CURLE_OK) {
+        throw Error(std::string("libcurl cannot set ") + option + " (" + curl_easy_strerror(code) + ")");
+    }
+}
 
 // The system's CA bundle as curl would read it. Giving curl a CA blob makes
 // it skip its CA file (though not its CA folder), so the blob carries both.
@@ -26,20 +33,31 @@ std::string SystemCaBundle(CURL* curl) {
     char* path = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr) return "";
     try {
-        InputFile file(path);
-        std::string bundle(static_cast<std::size_t>(file.Size()), '\0');
-        file.ReadExact(bundle.data(), bundle.size());
-        return bundle;
+        return ReadWholeFile(path);
     } catch (const Error&) {
         return "";  // no bundle there: the CA folder and the extra CAs remain
     }
 }
 
-CurlStream::Failure Unreachable(std::string message) {
-    return {ConnectFailure::Unreachable, std::move(message)};
-}
-
 std::string Where(const Endpoint& endpoint) { return endpoint.host + ":" + std::to_string(endpoint.port); }
+
+[[noreturn]] void ThrowConnectFailure(CURLcode code, const std::string& detail, const Endpoint& endpoint) {
+    switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            throw Error("The certificate of " + endpoint.host + " is not trusted (" + detail +
+                        "); nothing was uploaded. For a server with a certificate of its own CA, give that "
+                        "CA with --imap-ca-file");
+        case CURLE_SSL_CONNECT_ERROR:
+            // Also a server that breaks off the handshake while it starts up.
+            throw ConnectionLost("No secure connection to " + Where(endpoint) + " (" + detail + ")");
+        default:
+            throw ConnectionLost("No connection to " + Where(endpoint) + " (" + detail + ")");
+    }
+}
 
 }  // namespace
 
@@ -50,103 +68,69 @@ void InitialiseCurl() {
     });
 }
 
-CurlStream::CurlStream(const Endpoint& endpoint, Failure& failure) : host_(endpoint.host) {
+void CurlStream::Cleanup::operator()(void* curl) const noexcept {
+    curl_easy_cleanup(static_cast<CURL*>(curl));
+}
+
+std::unique_ptr<ByteStream> ConnectWithCurl(const Endpoint& endpoint) {
+    return std::make_unique<CurlStream>(endpoint);
+}
+
+CurlStream::CurlStream(const Endpoint& endpoint) : host_(endpoint.host) {
     InitialiseCurl();
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        failure = Unreachable("libcurl cannot make a connection");
-        return;
-    }
-    curl_ = curl;
+    // Before the handle, which may write into it until it is cleaned up.
+    char errorText[CURL_ERROR_SIZE] = "";
+    std::unique_ptr<void, Cleanup> curl(curl_easy_init());
+    if (!curl) throw Error("libcurl cannot make a connection");
+    CURL* const handle = curl.get();
     // A host name in brackets is an IPv6 address.
     const bool ipv6 = endpoint.host.find(':') != std::string::npos;
     const std::string url = std::string(endpoint.tls ? "imaps://" : "imap://") + (ipv6 ? "[" : "") +
                             endpoint.host + (ipv6 ? "]" : "") + ":" + std::to_string(endpoint.port) + "/";
-    char errorText[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(endpoint.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-    std::string trusted;
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()), "CURLOPT_URL");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_CONNECT_ONLY, 1L), "CURLOPT_CONNECT_ONLY");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText), "CURLOPT_ERRORBUFFER");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                               static_cast<long>(endpoint.connectTimeout.count())),
+              "CURLOPT_CONNECTTIMEOUT_MS");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L), "CURLOPT_NOSIGNAL");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), "CURLOPT_SSL_VERIFYPEER");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), "CURLOPT_SSL_VERIFYHOST");
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L), "CURLOPT_TCP_KEEPALIVE");
     if (!endpoint.extraCaPem.empty()) {
-        trusted = SystemCaBundle(curl) + "\n" + endpoint.extraCaPem;
+        std::string trusted = SystemCaBundle(handle) + "\n" + endpoint.extraCaPem;
         curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        CheckCurl(curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob), "CURLOPT_CAINFO_BLOB");
     }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (code == CURLE_OK) return;
-
+    const CURLcode code = curl_easy_perform(handle);
     const std::string detail = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-    switch (code) {
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            failure = {
-                ConnectFailure::Untrusted,
-                "The certificate of " + endpoint.host + " is not trusted (" + detail +
-                    "); nothing was uploaded. For a server with a certificate of its own CA, give that CA "
-                    "with --imap-ca-file"};
-            break;
-        case CURLE_SSL_CONNECT_ERROR:
-            // Also a server that breaks off the handshake while it starts up.
-            failure = Unreachable("No secure connection to " + Where(endpoint) + " (" + detail + ")");
-            break;
-        default:
-            failure = Unreachable("No connection to " + Where(endpoint) + " (" + detail + ")");
-            break;
-    }
-    Close();
-}
-
-CurlStream::~CurlStream() { Close(); }
-
-CurlStream::CurlStream(CurlStream&& other) noexcept
-    : curl_(std::exchange(other.curl_, nullptr)), host_(std::move(other.host_)) {}
-
-CurlStream& CurlStream::operator=(CurlStream&& other) noexcept {
-    if (this != &other) {
-        Close();
-        curl_ = std::exchange(other.curl_, nullptr);
-        host_ = std::move(other.host_);
-    }
-    return *this;
-}
-
-void CurlStream::Close() noexcept {
-    if (curl_ != nullptr) curl_easy_cleanup(Handle(std::exchange(curl_, nullptr)));
+    CheckCurl(curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr), "CURLOPT_ERRORBUFFER");
+    if (code != CURLE_OK) ThrowConnectFailure(code, detail, endpoint);
+    curl_ = std::move(curl);
 }
 
 std::size_t CurlStream::SendSome(std::string_view bytes) {
-    if (curl_ == nullptr) throw Error("The connection to " + host_ + " is closed");
     std::size_t sent = 0;
-    const CURLcode code = curl_easy_send(Handle(curl_), bytes.data(), bytes.size(), &sent);
+    const CURLcode code = curl_easy_send(curl_.get(), bytes.data(), bytes.size(), &sent);
     if (code == CURLE_AGAIN) return 0;
     if (code != CURLE_OK)
-        throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
+        throw ConnectionLost("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
     return sent;
 }
 
 std::size_t CurlStream::ReceiveSome(char* buffer, std::size_t size) {
-    if (curl_ == nullptr) throw Error("The connection to " + host_ + " is closed");
     std::size_t received = 0;
-    const CURLcode code = curl_easy_recv(Handle(curl_), buffer, size, &received);
+    const CURLcode code = curl_easy_recv(curl_.get(), buffer, size, &received);
     if (code == CURLE_AGAIN) return 0;
     if (code != CURLE_OK)
-        throw Error("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
-    if (received == 0) throw Error("The server " + host_ + " closed the connection");
+        throw ConnectionLost("The connection to " + host_ + " was lost (" + curl_easy_strerror(code) + ")");
+    if (received == 0) throw ConnectionLost("The server " + host_ + " closed the connection");
     return received;
 }
 
-bool CurlStream::Wait(bool wantToSend, std::chrono::milliseconds timeout) const {
+bool CurlStream::Wait(bool wantToSend, std::chrono::milliseconds timeout) {
     curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_ == nullptr || curl_easy_getinfo(Handle(curl_), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+    if (curl_easy_getinfo(curl_.get(), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
         socket == CURL_SOCKET_BAD) {
         return true;  // the next send or receive tells what is wrong
     }

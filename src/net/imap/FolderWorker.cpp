@@ -2,12 +2,16 @@
 #include "imap/FolderWorker.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
+#include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "common/ErrorText.h"
+#include "common/Sha256.h"
 #include "imap/AppendCommand.h"
-#include "imap/ImapValues.h"
+#include "imap/ConnectionLost.h"
+#include "imap/FetchedMessage.h"
 #include "imap/MessageFacts.h"
 #include "imap/Reconnect.h"
 
@@ -18,16 +22,30 @@ using std::chrono::milliseconds;
 
 // How long an abandoned upload waits for the messages in flight.
 constexpr milliseconds kAbandonWait{10000};
+// Candidates whose bytes are fetched at the same time, at the most, and
+// the bytes they may bring together (unless one alone is larger).
+constexpr std::size_t kMostLookups = 8;
+constexpr std::size_t kMostLookupBytes = std::size_t{16} << 20;
 
 // What a message's outcome tells of its attachments, for the run's account.
-void NoteAttachments(Delivery& delivery, const std::optional<PreparedMessage>& prepared) {
-    if (!prepared) return;
-    delivery.placeholderLines = prepared->PlaceholderLines();
-    delivery.missingAttachments = prepared->MissingAttachments();
+void NoteAttachments(Delivery& delivery, const PreparedMessage& prepared) {
+    delivery.placeholderLines = prepared.PlaceholderLines();
+    delivery.missingAttachments = prepared.MissingAttachments();
 }
 
-Delivery Stored(const std::optional<PreparedMessage>& prepared) {
+// With `digest`, the delivery carries the digest of the bytes that went to
+// the server, which a BODY.PEEK[] gives back.
+Delivery Stored(const PreparedMessage& prepared, bool digest) {
     Delivery delivery;
+    NoteAttachments(delivery, prepared);
+    if (digest) delivery.digest = DigestOf(prepared.Content());
+    return delivery;
+}
+
+Delivery Refused(std::string why, const PreparedMessage& prepared) {
+    Delivery delivery;
+    delivery.outcome = Delivery::Outcome::Refused;
+    delivery.refusal = std::move(why);
     NoteAttachments(delivery, prepared);
     return delivery;
 }
@@ -37,6 +55,12 @@ Delivery Failed(std::exception_ptr failure) {
     delivery.outcome = Delivery::Outcome::Failed;
     delivery.failure = std::move(failure);
     return delivery;
+}
+
+bool CodeIs(const Response& response, std::string_view code) {
+    const std::string upper = UpperAscii(response.code);
+    return upper.compare(0, code.size(), code) == 0 &&
+           (upper.size() == code.size() || upper[code.size()] == ' ');
 }
 
 }  // namespace
@@ -80,9 +104,20 @@ void FolderWorker::Join() noexcept {
     if (thread_.joinable()) thread_.join();
 }
 
-bool FolderWorker::PauseUnlessAbandoned(milliseconds delay) {
+bool FolderWorker::PauseUnlessStoppedOrAbandoned(milliseconds delay) {
+    // In steps, so that a stop asked for meanwhile is seen.
+    const auto end = std::chrono::steady_clock::now() + delay;
     std::unique_lock lock(mutex_);
-    return !changed_.wait_for(lock, delay, [this] { return abandon_; });
+    for (;;) {
+        if (abandon_) return false;
+        lock.unlock();
+        const bool stopped = !PauseUnlessStopped(context_.options, milliseconds(0));
+        lock.lock();
+        if (stopped) return false;
+        if (std::chrono::steady_clock::now() >= end) return true;
+        changed_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + milliseconds(50)),
+                            [this] { return abandon_; });
+    }
 }
 
 void FolderWorker::Main() noexcept {
@@ -90,19 +125,12 @@ void FolderWorker::Main() noexcept {
         if (items_.empty()) continue;
         try {
             Work();
+        } catch (const ConnectionLost& lost) {
+            Lost(lost.message());
         } catch (...) {
-            if (session_ && session_->Lost()) {
-                // What was in flight may or may not have reached the server.
-                lostBecause_ = ErrorText(std::current_exception());
-                session_.reset();
-                CompleteRefused(true);
-                for (Item& item : items_) {
-                    if (item.step == Step::Sent) item.step = Step::InDoubt;
-                }
-            } else {
-                FailAll(std::current_exception());
-            }
+            FailAll(std::current_exception());
         }
+        items_.remove_if([](const Item& item) { return item.done; });
     }
     if (session_) session_->Logout();
     session_.reset();
@@ -122,44 +150,44 @@ bool FolderWorker::TakeQueued(bool wait) {
         if (stopping_ && queue_.empty() && items_.empty()) return false;
         taken.swap(queue_);
     }
-    for (std::shared_ptr<UploadJob>& job : taken) Classify(std::move(job));
+    for (std::shared_ptr<UploadJob>& job : taken) Take(std::move(job));
     return true;
 }
 
-void FolderWorker::Classify(std::shared_ptr<UploadJob> job) {
-    const OutgoingMessage& message = job->message;
-    MessageKey key{message.mailbox, message.number, HashOf(message.text.view())};
-    const UploadJournal::State state = context_.journal.StateOf(key);
-    Item item;
+void FolderWorker::Take(std::shared_ptr<UploadJob> job) {
+    OutgoingMessage& message = job->message;
+    Item& item = items_.emplace_back();
+    item.key = {message.mailbox, message.number, HashOf(message.text.view())};
     item.job = std::move(job);
-    item.key = std::move(key);
+    if (!failure_) failure_ = context_.board.Ended();
     if (failure_) {
         Complete(item, Failed(failure_));
         return;
     }
-    // Prepared also when it is stored already, so that the run's account of
-    // attachments is the same whichever run uploaded it.
+    // Prepared also when it is on the server already, so that the run's
+    // account of attachments is the same whichever run uploaded it.
     try {
-        item.prepared.emplace(message.text.view(), context_.store, context_.files);
+        item.bytes = std::make_shared<const Bytes>(std::move(message.text), context_.store, context_.files);
     } catch (...) {
         Complete(item, Failed(std::current_exception()));
         return;
     }
-    if (state == UploadJournal::State::Stored) {
-        Complete(item, Stored(item.prepared));
-        return;
-    }
-    MessageFacts facts = FactsOf(item.Bytes());
+    // With its attachments put in, a message may hold more than it did.
+    const Bytes& bytes = *item.bytes;
+    const bool changed = bytes.prepared.Content().data() != bytes.text.view().data();
+    context_.board.Hold(*item.job, bytes.text.size() + (changed ? bytes.prepared.Content().size() : 0));
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    MessageFacts facts = FactsOf(item.Content(), now);
     item.internalDate = std::move(facts.internalDate);
-    item.messageId = std::move(facts.messageId);
-    item.fingerprint = {item.Bytes().size(), item.messageId ? HashOf(*item.messageId) : 0};
-    item.step = state == UploadJournal::State::Sending ? Step::InDoubt : Step::Ready;
-    items_.push_back(std::move(item));
+    item.fingerprint = FolderInventory::FingerprintOf(item.Content().size(), facts.messageId);
 }
 
 void FolderWorker::Work() {
+    if (const std::exception_ptr ended = context_.board.Ended()) std::rethrow_exception(ended);
     if (!session_) Connect();
-    if (!AnySent()) ResolveInDoubt();
+    Check();
     SendReady();
     Pump();
 }
@@ -167,187 +195,313 @@ void FolderWorker::Work() {
 void FolderWorker::Connect() {
     // A worker's first connection follows the one that asked for the
     // folders, which logged in: its failure is as good as a lost one.
-    const std::string because =
-        lostBecause_.empty() ? "No connection to " + context_.account.endpoint.host : lostBecause_;
-    session_ = OpenSession(context_.account, context_.options, because, context_.journal.Path(),
-                           [this](milliseconds delay) { return PauseUnlessAbandoned(delay); });
+    if (lostBecause_.empty()) {
+        try {
+            session_ =
+                OpenImapSession(context_.account, context_.options.connect, context_.options.responseTimeout);
+            session_->TakeUntagged([this](Response& response) { return TakeFetched(response); });
+            return;
+        } catch (const ConnectionLost& lost) {
+            lostBecause_ = lost.message();
+        }
+    }
+    const Reconnecting how{
+        context_.retries, [this](milliseconds delay) { return PauseUnlessStoppedOrAbandoned(delay); },
+        [this](const std::string& line) { context_.board.Notice(line); }, context_.journal.Path()};
+    session_ = OpenSession(context_.account, context_.options, lostBecause_, how);
+    session_->TakeUntagged([this](Response& response) { return TakeFetched(response); });
     lostBecause_.clear();
+}
+
+// The bytes of a candidate being looked at, whichever command's completion
+// they come before.
+bool FolderWorker::TakeFetched(Response& response) {
+    if (response.text != "FETCH" || response.data.find("BODY[]") == std::string::npos) return false;
+    FetchedMessage message = ParseFetched(response);
+    if (!message.uid || !message.body || lookingAt_.count(*message.uid) == 0) return false;
+    fetched_[*message.uid] = std::move(*message.body);
+    return true;
+}
+
+void FolderWorker::Examine(const std::string& folder) {
+    // No candidate is fetched until the server has the folder selected.
     examined_.clear();
+    const Completion examined = session_->Run(Command("EXAMINE ").String(folder));
+    if (examined.Ok()) examined_ = folder;
 }
 
-bool FolderWorker::AnySent() const {
-    return std::any_of(items_.begin(), items_.end(), [](const Item& item) {
-        return item.step == Step::Sent || item.step == Step::Refused;
-    });
+void FolderWorker::Lost(const std::string& why) {
+    for (Item& item : items_) {
+        if (session_ && !item.done && item.step == Step::Sent) item.cutShort = !session_->SentWhole(item.tag);
+    }
+    // The session's commands go with it, their completion calls unmade.
+    lostBecause_ = why;
+    session_.reset();
+    examined_.clear();
+    lookingAt_.clear();
+    fetched_.clear();
+    for (Item& item : items_) {
+        if (item.done) continue;
+        if (item.step == Step::Sent) {
+            // It may or may not be on the server: the folder is read again
+            // before it is looked for, and then it goes by itself, so that a
+            // server that breaks every large APPEND still takes the others.
+            folders_[item.Folder()].MakeStale();
+            item.alone = true;
+            item.step = Step::Unchecked;
+        } else if (item.step == Step::Lookup) {
+            if (item.candidate) folders_[item.Folder()].Release(*item.candidate);
+            item.candidate.reset();
+            item.step = Step::Unchecked;
+        }
+    }
 }
 
-// A message that may be on the server already is there when the folder
-// holds more messages like it (size and Message-ID) than the journal
-// records as stored: counting, not matching, keeps two different messages
-// with one Message-ID apart, and copies of one message too.
-void FolderWorker::ResolveInDoubt() {
+// Reads the folders that the unchecked messages go into (once the server had
+// time to store what a lost connection sent), then checks each message
+// against its folder.
+void FolderWorker::Check() {
+    std::set<std::string> toRead;
     std::int64_t lastSent = 0;
     for (const Item& item : items_) {
-        if (item.step == Step::InDoubt) lastSent = std::max(lastSent, context_.journal.SentAt(item.key));
+        if (item.done || item.step != Step::Unchecked || folders_[item.Folder()].Current()) continue;
+        toRead.insert(item.Folder());
+        const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+        if (record.state == UploadJournal::State::Sending && !item.cutShort)
+            lastSent = std::max(lastSent, record.sentAt);
     }
-    const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
-                         context_.options.inDoubtSettle;
-    const auto now = std::chrono::system_clock::now();
-    if (lastSent > 0 && now < settled &&
-        !PauseUnlessAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
-        return;
+    if (!toRead.empty() && lastSent > 0) {
+        const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
+                             std::min(context_.options.inDoubtSettle, context_.options.responseTimeout);
+        const auto now = std::chrono::system_clock::now();
+        if (now < settled &&
+            !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
+            throw Error("The upload was stopped");
+        }
     }
-    for (auto at = items_.begin(); at != items_.end();) {
-        Item& item = *at;
-        if (item.step != Step::InDoubt) {
-            ++at;
+    for (const std::string& folder : toRead) {
+        examined_.clear();
+        folders_[folder].Read(*session_, folder);
+        examined_ = folder;
+    }
+    for (Item& item : items_) {
+        if (!item.done && item.step == Step::Unchecked) Classify(item, folders_[item.Folder()]);
+    }
+    // Candidates are fetched from one folder at a time, the first in order
+    // that has messages to look for.
+    for (Item& item : items_) {
+        if (item.done || item.step != Step::Lookup || item.candidate) continue;
+        if (item.Folder() != examined_) {
+            if (!lookingAt_.empty()) break;
+            Examine(item.Folder());
+        }
+        // A folder gone since it was read has nothing to look at.
+        if (item.Folder() != examined_) {
+            item.step = Step::Ready;
             continue;
         }
-        if (examined_ != item.job->folder) {
-            const Completion examined = session_->Run(Command("EXAMINE ").String(item.job->folder));
-            if (!examined.Ok()) {
-                // No such folder (yet): nothing of it is there.
-                item.step = Step::Ready;
-                ++at;
-                continue;
-            }
-            examined_ = item.job->folder;
-        }
-        const Completion search = session_->Run(SearchCommand(item.fingerprint.size, item.messageId));
-        if (!search.Ok()) {
-            throw Error(
-                "The server " + context_.account.endpoint.host +
-                " refused to search for a message that may have been uploaded: " + ServerText(search.tagged));
-        }
-        int found = 0;
-        for (const Response& response : search.untagged) {
-            if (response.text == "SEARCH") found += static_cast<int>(ParseValues(response.data).size());
-        }
-        if (found > context_.journal.StoredCount(item.key.mailbox, item.fingerprint)) {
-            context_.journal.RecordStored(item.key, item.fingerprint, 0, 0);
-            Complete(item, Stored(item.prepared));
-            at = items_.erase(at);
-        } else {
-            item.step = Step::Ready;
-            ++at;
+        LookAtNextCandidate(item);
+    }
+}
+
+// A copy on the server is the message's only when nothing else claimed it:
+// by the UID the journal recorded; by its Message-ID (or size, without one),
+// when the journal has it stored (a server without UIDPLUS); else only when
+// its bytes are the message's, which tells copies apart that share their
+// Message-ID.
+void FolderWorker::Classify(Item& item, FolderInventory& folder) {
+    const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+    const bool stored = record.state == UploadJournal::State::Stored;
+    if (stored && record.uid != 0 && folder.ClaimUid(record.uidValidity, record.uid)) {
+        Found(item, record.uid);
+        return;
+    }
+    if (stored && (record.uid == 0 || record.uidValidity != folder.UidValidity())) {
+        if (const std::optional<std::uint32_t> uid = folder.ClaimOfItsSize(item.fingerprint)) {
+            Found(item, *uid);
+            return;
         }
     }
-    // The folders examined stay as they are; appending needs none selected.
+    item.looked.clear();
+    item.step = folder.Candidates(item.fingerprint).empty() ? Step::Ready : Step::Lookup;
+}
+
+void FolderWorker::LookAtNextCandidate(Item& item) {
+    FolderInventory& folder = folders_[item.Folder()];
+    std::vector<std::uint32_t> candidates = folder.Candidates(item.fingerprint);
+    std::erase_if(candidates, [&](std::uint32_t uid) {
+        return std::find(item.looked.begin(), item.looked.end(), uid) != item.looked.end();
+    });
+    // Winding up, no new command is started.
+    if (candidates.empty() || winding_) {
+        item.step = Step::Ready;
+        return;
+    }
+    const std::uint32_t uid = candidates.front();
+    const std::size_t size = std::max<std::size_t>(item.fingerprint.size, folder.SizeOf(uid));
+    const std::size_t lookups = lookingAt_.size();
+    if (item.Folder() != examined_ || lookups >= kMostLookups ||
+        (lookups > 0 && lookups * size > kMostLookupBytes))
+        return;  // later, from Check
+    folder.Reserve(uid);
+    item.candidate = uid;
+    lookingAt_.insert(uid);
+    session_->Start(Command("UID FETCH " + std::to_string(uid) + " (BODY.PEEK[])").Expecting(size + 4096),
+                    [this, &item, uid](Completion fetched) { Compared(item, uid, fetched); });
+}
+
+void FolderWorker::Compared(Item& item, std::uint32_t uid, const Completion& fetched) {
+    lookingAt_.erase(uid);
+    auto bytes = fetched_.extract(uid);
+    item.candidate.reset();
+    FolderInventory& folder = folders_[item.Folder()];
+    if (item.done) {
+        folder.Release(uid);
+        return;
+    }
+    const bool same = fetched.Ok() && !bytes.empty() && bytes.mapped() == item.Content();
+    if (same) {
+        folder.Claim(uid);
+        Found(item, uid);
+        return;
+    }
+    folder.Release(uid);
+    item.looked.push_back(uid);
+    LookAtNextCandidate(item);
+}
+
+void FolderWorker::Found(Item& item, std::uint32_t uid) {
+    const FolderInventory& folder = folders_[item.Folder()];
+    const UploadJournal::Record record = context_.journal.RecordOf(item.key);
+    if (record.state != UploadJournal::State::Stored || record.uid != uid ||
+        record.uidValidity != folder.UidValidity()) {
+        context_.journal.RecordStored(item.key, item.fingerprint, folder.UidValidity(), uid);
+    }
+    // Found is no progress of the connection: a server that breaks every
+    // APPEND after it stored the message would renew the budget for ever.
+    context_.board.CountFound();
+    Complete(item, Stored(item.bytes->prepared, context_.options.digests));
+}
+
+std::optional<std::uint64_t> FolderWorker::LimitFor(const std::string& folder) const {
+    std::optional<std::uint64_t> limit = session_->AppendLimit();
+    if (const auto at = folders_.find(folder); at != folders_.end() && at->second.AppendLimit()) {
+        limit = std::min(limit.value_or(*at->second.AppendLimit()), *at->second.AppendLimit());
+    }
+    return limit;
 }
 
 // With MULTIAPPEND one command at a time: a batch that the server refuses
 // is sent again message by message, and a batch sent after it would be
 // stored before them, out of order. Single APPENDs are pipelined: a refused
-// one leaves the order of the others as it was.
+// one leaves the order of the others as it was. The journal records every
+// message of the commands started here at once, on the disk before any of
+// their bytes go out.
 void FolderWorker::SendReady() {
     const bool batches =
         context_.options.multiAppend && session_->Has("MULTIAPPEND") && session_->Has("LITERAL+");
     if (batches && AnySent()) return;
-    for (auto at = items_.begin(); at != items_.end();) {
-        if (at->step == Step::InDoubt) return;  // looked up first, once nothing is in flight
-        if (at->step != Step::Ready) {
-            ++at;
-            continue;
-        }
+    std::vector<std::shared_ptr<Batch>> started;
+    for (auto at = items_.begin(); at != items_.end(); ++at) {
+        if (at->done || at->step == Step::Sent) continue;
+        if (at->step != Step::Ready) break;  // looked for first, in order
+        const std::optional<std::uint64_t> limit = LimitFor(at->Folder());
+        const auto tooLarge = [&](const Item& item) { return limit && item.Content().size() > *limit; };
         // What the server says it will not take is not sent at all.
-        if (const std::optional<std::uint64_t> limit = session_->AppendLimit();
-            limit && at->Bytes().size() > *limit) {
-            Delivery refused;
-            refused.outcome = Delivery::Outcome::Refused;
-            refused.refusal =
-                "The message is larger than the server takes (" + std::to_string(*limit) + " bytes)";
-            NoteAttachments(refused, at->prepared);
-            Complete(*at, std::move(refused));
-            at = items_.erase(at);
+        if (tooLarge(*at)) {
+            Complete(*at, Refused("The message is larger than the server takes (" + std::to_string(*limit) +
+                                      " bytes)",
+                                  at->bytes->prepared));
             continue;
         }
         // The batch: this message and the ready ones after it in the folder.
-        auto end = std::next(at);
-        std::size_t bytes = at->Bytes().size();
+        auto batch = std::make_shared<Batch>(Batch{&*at});
+        std::size_t bytes = at->Content().size();
         if (batches && !at->alone) {
-            while (end != items_.end() && end->step == Step::Ready && !end->alone &&
-                   end->job->folder == at->job->folder &&
-                   static_cast<std::size_t>(end - at) < context_.options.batchMessages &&
-                   bytes + end->Bytes().size() <= context_.options.batchBytes) {
-                bytes += end->Bytes().size();
-                ++end;
+            for (auto next = std::next(at);
+                 next != items_.end() && !next->done && next->step == Step::Ready && !next->alone &&
+                 next->Folder() == at->Folder() && !tooLarge(*next) &&
+                 batch->size() < context_.options.batchMessages &&
+                 bytes + next->Content().size() <= context_.options.batchBytes;
+                 ++next) {
+                bytes += next->Content().size();
+                batch->push_back(&*next);
             }
         }
-        std::vector<std::pair<MessageKey, Fingerprint>> records;
-        std::vector<AppendedMessage> messages;
-        for (auto item = at; item != end; ++item) {
-            records.emplace_back(item->key, item->fingerprint);
-            messages.push_back({item->Bytes(), item->internalDate});
-        }
-        context_.journal.RecordSending(records);
-        const std::string tag = session_->Start(AppendCommand(at->job->folder, messages));
-        for (auto item = at; item != end; ++item) {
+        for (Item* item : *batch) {
             item->step = Step::Sent;
-            item->tag = tag;
+            item->cutShort = false;
         }
-        if (batches) return;
-        at = end;
+        at = std::prev(std::next(at, static_cast<std::ptrdiff_t>(batch->size())));
+        started.push_back(std::move(batch));
+        if (batches) break;
     }
+    if (started.empty()) return;
+    std::vector<std::pair<MessageKey, Fingerprint>> records;
+    for (const auto& batch : started) {
+        for (const Item* item : *batch) records.emplace_back(item->key, item->fingerprint);
+    }
+    context_.journal.RecordSending(records);
+    for (const std::shared_ptr<Batch>& batch : started) {
+        std::vector<AppendedMessage> messages;
+        for (const Item* item : *batch)
+            messages.push_back({item->Content(), item->bytes, item->internalDate});
+        const std::string tag =
+            session_->Start(AppendCommand(batch->front()->Folder(), messages),
+                            [this, batch](Completion completion) { Appended(batch, completion); });
+        for (Item* item : *batch) item->tag = tag;
+    }
+}
+
+void FolderWorker::Appended(const std::shared_ptr<Batch>& batch, const Completion& completion) {
+    if (completion.Ok()) {
+        // UIDs only from a server that promises them.
+        const std::optional<AppendUids> uids =
+            session_->Has("UIDPLUS") ? ParseAppendUid(completion.tagged.code, batch->size()) : std::nullopt;
+        for (std::size_t k = 0; k < batch->size(); ++k) {
+            Item& item = *(*batch)[k];
+            const std::uint32_t uidValidity = uids ? uids->uidValidity : 0;
+            const std::uint32_t uid = uids ? uids->uids[k] : 0;
+            context_.journal.RecordStored(item.key, item.fingerprint, uidValidity, uid);
+            folders_[item.Folder()].Appended(uidValidity, uid, item.fingerprint);
+            context_.board.CountAppended();
+            Complete(item, Stored(item.bytes->prepared, context_.options.digests));
+        }
+        context_.retries.Progressed();
+        return;
+    }
+    if (CodeIs(completion.tagged, "OVERQUOTA")) {
+        const std::exception_ptr full = std::make_exception_ptr(Error(
+            "The account " + context_.account.Name() + " is full: the server refused a message with \"" +
+            ServerText(completion.tagged) + "\". What it stored is kept (the journal \"" +
+            context_.journal.Path() +
+            "\" records it); make room in the account (or ask for more), then run the same command again to "
+            "upload the rest"));
+        context_.board.EndUpload(full);
+        std::rethrow_exception(full);
+    }
+    if (batch->size() > 1) {
+        // A refused MULTIAPPEND stores none of its messages: each goes again
+        // alone, so that only the one the server refuses is refused.
+        for (Item* item : *batch) {
+            item->step = Step::Ready;
+            item->alone = true;
+        }
+        return;
+    }
+    // The session sends what is left of its bytes, which it keeps meanwhile.
+    Item& item = *batch->front();
+    Complete(item, Refused("The server refused the message: " + ServerText(completion.tagged),
+                           item.bytes->prepared));
 }
 
 void FolderWorker::Pump() {
-    if (!AnySent()) return;
-    for (const Completion& completion : session_->Progress(milliseconds(50))) {
-        Finished(completion.tagged.tag, completion);
-    }
-    CompleteRefused(false);
-}
-
-void FolderWorker::Finished(std::string_view tag, const Completion& completion) {
-    const auto first =
-        std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.tag == tag; });
-    if (first == items_.end()) return;  // an EXAMINE or SEARCH
-    auto end = first;
-    while (end != items_.end() && end->tag == tag) ++end;
-    const auto count = static_cast<std::size_t>(end - first);
-
-    if (completion.Ok()) {
-        const std::optional<AppendUids> uids = ParseAppendUid(completion.tagged.code, count);
-        std::size_t k = 0;
-        for (auto item = first; item != end; ++item, ++k) {
-            context_.journal.RecordStored(item->key, item->fingerprint, uids ? uids->uidValidity : 0,
-                                          uids ? uids->uids[k] : 0);
-            Complete(*item, Stored(item->prepared));
-        }
-        items_.erase(first, end);
-        return;
-    }
-    if (count > 1) {
-        // A refused MULTIAPPEND stores none of its messages: each goes again
-        // alone, so that only the one the server refuses is refused.
-        for (auto item = first; item != end; ++item) {
-            item->step = Step::Ready;
-            item->alone = true;
-            item->tag.clear();
-        }
-        return;
-    }
-    Delivery refused;
-    refused.outcome = Delivery::Outcome::Refused;
-    refused.refusal = "The server refused the message: " + ServerText(completion.tagged);
-    NoteAttachments(refused, first->prepared);
-    first->refusal = std::move(refused);
-    first->step = Step::Refused;
-    CompleteRefused(false);
-}
-
-void FolderWorker::CompleteRefused(bool connectionGone) {
-    for (auto at = items_.begin(); at != items_.end();) {
-        if (at->step != Step::Refused || (!connectionGone && session_ && session_->StillSending(at->tag))) {
-            ++at;
-            continue;
-        }
-        Complete(*at, std::move(*at->refusal));
-        at = items_.erase(at);
-    }
+    if (AnyOutstanding()) session_->Progress(milliseconds(50));
 }
 
 void FolderWorker::Complete(Item& item, Delivery delivery) {
+    if (item.done) return;
+    item.done = true;
     context_.board.Complete(*item.job, std::move(delivery));
     const std::lock_guard lock(mutex_);
     --load_;
@@ -355,26 +509,41 @@ void FolderWorker::Complete(Item& item, Delivery delivery) {
 
 void FolderWorker::FailAll(const std::exception_ptr& failure) {
     failure_ = failure;
-    // First, while the messages' bytes still live: what is on its way goes.
+    winding_ = true;
+    // First: what is on its way goes, and what the server confirms
+    // meanwhile counts.
     if (session_) session_->Logout();
     session_.reset();
-    for (Item& item : items_) Complete(item, Failed(failure));
+    for (Item& item : items_) {
+        if (!item.done) Complete(item, Failed(failure));
+    }
     items_.clear();
 }
 
 void FolderWorker::Abandoned() {
-    // What was sent may still be confirmed; what was not is dropped.
-    std::erase_if(items_,
-                  [](const Item& item) { return item.step != Step::Sent && item.step != Step::Refused; });
-    if (session_ && !items_.empty()) {
+    // What was sent may still be confirmed; what was not is dropped, once
+    // no command refers to it any more.
+    winding_ = true;
+    if (session_ && AnySent()) {
+        for (Item& item : items_) {
+            if (item.step != Step::Sent) item.done = true;
+        }
         session_->SetResponseTimeout(kAbandonWait);
         try {
-            while (AnySent()) Pump();
+            while (AnySent()) session_->Progress(milliseconds(200));
         } catch (const Error&) {
             // Left in doubt: the journal has them as sending.
         }
     }
+    session_.reset();
     items_.clear();
 }
+
+bool FolderWorker::AnySent() const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return !item.done && item.step == Step::Sent; });
+}
+
+bool FolderWorker::AnyOutstanding() const { return !lookingAt_.empty() || AnySent(); }
 
 }  // namespace qb::imap

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "imap/CurlStream.h"
+#include "imap/Endpoint.h"
 
 namespace qb::imap {
 

@@ -2,48 +2,42 @@
 #include "imap/ImapDestination.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "common/AsciiCase.h"
 #include "common/Error.h"
+#include "files/FileSystem.h"
+#include "imap/ConnectionLost.h"
 #include "imap/ImapValues.h"
-#include "imap/ModifiedUtf7.h"
 #include "imap/Reconnect.h"
 
 namespace qb::imap {
-namespace {
-
-std::vector<std::string> PrefixLevels(const std::string& prefix) {
-    std::vector<std::string> levels;
-    std::size_t at = 0;
-    while (at <= prefix.size()) {
-        const std::size_t slash = std::min(prefix.find('/', at), prefix.size());
-        if (slash > at) levels.push_back(prefix.substr(at, slash - at));
-        at = slash + 1;
-    }
-    return levels;
-}
-
-bool SleepFor(std::chrono::milliseconds delay) {
-    std::this_thread::sleep_for(delay);
-    return true;
-}
-
-}  // namespace
 
 ImapDestination::ImapDestination(const ImapAccount& account, const UploadOptions& options,
                                  UploadJournal& journal, const StoreLayout& store, FileSystem& files)
-    : account_(account), options_(options), journal_(journal), context_{account, options, journal,
-                                                                        store,   files,   board_} {}
+    : account_(account),
+      options_(options),
+      journal_(journal),
+      board_(options.byteBudget, options.notify),
+      retries_(options.reconnectTries),
+      context_{account, options, journal, store, files, board_, retries_} {
+    // The connections' threads may read one attachment at the same time.
+    files.ShareReads(true);
+}
 
 ImapDestination::~ImapDestination() {
     if (!closed_) Abandon();
 }
 
+void ImapDestination::Tell(const std::string& line) const {
+    if (options_.notify) options_.notify(line);
+}
+
 void ImapDestination::EnsureSession() {
-    if (session_ && !session_->Lost()) return;
-    session_.reset();
-    session_ = OpenSession(account_, options_, lostBecause_, journal_.Path(), SleepFor);
+    if (session_) return;
+    const Reconnecting how{
+        retries_, [this](std::chrono::milliseconds delay) { return PauseUnlessStopped(options_, delay); },
+        [this](const std::string& line) { Tell(line); }, journal_.Path()};
+    session_ = OpenSession(account_, options_, lostBecause_, how);
     lostBecause_.clear();
 }
 
@@ -52,31 +46,54 @@ Completion ImapDestination::Ask(const std::function<Command()>& command) {
         EnsureSession();
         try {
             return session_->Run(command());
-        } catch (const Error& error) {
-            if (!session_->Lost()) throw;
-            // Made again with the delays of OpenSession, which throws when
-            // that fails.
-            lostBecause_ = error.message();
+        } catch (const ConnectionLost& lost) {
+            // Made again within the retry budget, or OpenSession throws.
+            lostBecause_ = lost.message();
+            session_.reset();
         }
     }
 }
 
-// The folder's name: the prefix's levels and the mailbox name, joined by the
-// server's delimiter, each in modified UTF-7. A delimiter inside the mailbox
-// name becomes "_", so that the mailbox stays one folder.
-std::optional<std::string> ImapDestination::ServerName(const std::string& mailbox) const {
-    std::vector<std::string> levels = PrefixLevels(options_.prefix);
-    std::string name = mailbox;
-    if (delimiter_) std::replace(name.begin(), name.end(), *delimiter_, '_');
-    levels.push_back(std::move(name));
-    std::string joined;
-    for (const std::string& level : levels) {
-        const std::optional<std::string> encoded = EncodeMailboxName(level);
-        if (!encoded) return std::nullopt;
-        if (!joined.empty()) joined += delimiter_.value_or('_');
-        joined += *encoded;
+// The first connection: a login refused or a certificate not trusted ends
+// the run here, before anything is stored. Then every mailbox the run will
+// come to is named at once, so that names that meet on the server are told
+// apart before the first message goes.
+void ImapDestination::Start() {
+    EnsureSession();
+    std::optional<char> delimiter;
+    for (;;) {
+        try {
+            delimiter = session_->Delimiter();
+            break;
+        } catch (const ConnectionLost& lost) {
+            lostBecause_ = lost.message();
+            session_.reset();
+            EnsureSession();
+        }
     }
-    return joined;
+    names_.emplace(options_.prefix, delimiter);
+    for (const auto& [mailbox, folder] : journal_.Folders()) names_->Keep(mailbox, folder);
+    for (const std::string& mailbox : options_.mailboxes) NameOf(mailbox);
+    for (const std::string& folder : names_->PrefixFolders()) {
+        if (const std::string refusal = MakeFolder(folder); !refusal.empty()) {
+            throw Error("The server " + account_.endpoint.host + " refused the folder \"" + folder +
+                        "\": " + refusal);
+        }
+    }
+}
+
+std::optional<FolderNames::Named> ImapDestination::NameOf(const std::string& mailbox) {
+    const bool known = journal_.FolderOf(mailbox).has_value();
+    std::optional<FolderNames::Named> named = names_->FolderOf(mailbox);
+    if (!named) return named;
+    if (!known) {
+        journal_.RecordFolder(mailbox, named->folder);
+        if (named->meets) {
+            Tell("The mailbox \"" + mailbox + "\" goes into the folder \"" + named->folder +
+                 "\": its own name meets that of the mailbox \"" + *named->meets + "\" on the server");
+        }
+    }
+    return named;
 }
 
 // Makes the folder when the server does not list it, and subscribes to it,
@@ -109,39 +126,20 @@ std::optional<std::string> ImapDestination::BeginMailbox(const std::string& mail
         if (current_->refusal.empty()) return std::nullopt;
         return current_->refusal;
     }
-    if (!session_) {
-        // The first connection: a login refused or a certificate not trusted
-        // ends the run here, before anything is stored.
-        EnsureSession();
-        delimiter_ = session_->Delimiter();
-    }
+    if (!names_) Start();
     Folder& folder = folders_[mailbox];
     current_ = &folder;
-    if (!prefixMade_) {
-        std::string made;
-        for (const std::string& level : PrefixLevels(options_.prefix)) {
-            const std::optional<std::string> encoded = EncodeMailboxName(level);
-            if (!encoded) throw Error("The folder prefix \"" + options_.prefix + "\" is not UTF-8");
-            made += (made.empty() ? "" : std::string(1, delimiter_.value_or('_'))) + *encoded;
-            const std::string refusal = MakeFolder(made);
-            if (!refusal.empty()) {
-                throw Error("The server " + account_.endpoint.host + " refused the folder \"" + made +
-                            "\": " + refusal);
-            }
-        }
-        prefixMade_ = true;
-    }
-    const std::optional<std::string> name = ServerName(mailbox);
-    if (!name) {
+    const std::optional<FolderNames::Named> named = NameOf(mailbox);
+    if (!named) {
         folder.refusal = "Mailbox name \"" + mailbox + "\" is not UTF-8, which an IMAP folder name must be";
         return folder.refusal;
     }
-    if (const std::string refusal = MakeFolder(*name); !refusal.empty()) {
-        folder.refusal =
-            "Mailbox name \"" + mailbox + "\": the server refused the folder \"" + *name + "\": " + refusal;
+    if (const std::string refusal = MakeFolder(named->folder); !refusal.empty()) {
+        folder.refusal = "Mailbox name \"" + mailbox + "\": the server refused the folder \"" +
+                         named->folder + "\": " + refusal;
         return folder.refusal;
     }
-    folder.name = *name;
+    folder.name = named->folder;
     folder.worker = &WorkerForNewFolder();
     return std::nullopt;
 }
@@ -155,39 +153,19 @@ FolderWorker& ImapDestination::WorkerForNewFolder() {
                               [](const auto& a, const auto& b) { return a->Load() < b->Load(); });
 }
 
-bool ImapDestination::HasRoomFor(std::size_t size) const {
-    const std::lock_guard lock(board_.mutex);
-    if (board_.bytesInFlight == 0) return true;
-    return board_.bytesInFlight + size <= std::max(options_.byteBudget, 3 * std::max(largestMessage_, size));
-}
+bool ImapDestination::HasRoomFor(std::size_t size) const { return board_.Window().HasRoomFor(size); }
 
 void ImapDestination::Submit(OutgoingMessage message) {
     if (current_ == nullptr || current_->worker == nullptr) throw Error("A message came for no folder");
     auto job = std::make_shared<UploadJob>();
-    job->bytes = message.text.size();
+    const std::size_t bytes = message.text.size();
     job->folder = current_->name;
     job->message = std::move(message);
-    largestMessage_ = std::max(largestMessage_, job->bytes);
-    {
-        const std::lock_guard lock(board_.mutex);
-        board_.bytesInFlight += job->bytes;
-    }
-    submitted_.push_back(job);
+    board_.Window().Add(job, bytes);
     current_->worker->Add(std::move(job));
 }
 
-std::optional<Delivery> ImapDestination::TakeCompleted(bool wait) {
-    if (submitted_.empty()) return std::nullopt;
-    UploadJob& head = *submitted_.front();
-    {
-        std::unique_lock lock(board_.mutex);
-        if (!head.done && !wait) return std::nullopt;
-        board_.changed.wait(lock, [&] { return head.done; });
-    }
-    Delivery delivery = std::move(head.delivery);
-    submitted_.pop_front();
-    return delivery;
-}
+std::optional<Delivery> ImapDestination::TakeCompleted(bool wait) { return board_.TakeCompleted(wait); }
 
 void ImapDestination::StopWorkers(bool abandon) noexcept {
     // All are told first, so that they finish side by side.
@@ -196,21 +174,34 @@ void ImapDestination::StopWorkers(bool abandon) noexcept {
     workers_.clear();
 }
 
+void ImapDestination::TellCounts() const {
+    Tell(std::to_string(board_.Found()) + " already on the server, " + std::to_string(board_.Appended()) +
+         " uploaded now");
+}
+
 void ImapDestination::Finish() {
     closed_ = true;
     StopWorkers(false);
     if (session_) session_->Logout();
     session_.reset();
     journal_.Sync();
+    board_.PassNotices();
+    TellCounts();
 }
 
 void ImapDestination::Abandon() noexcept {
     closed_ = true;
     StopWorkers(true);
-    submitted_.clear();
+    board_.Window().Clear();
     if (session_) session_->Logout();
     session_.reset();
     journal_.Sync();
+    try {
+        board_.PassNotices();
+        TellCounts();
+    } catch (...) {
+        // A line not shown changes nothing of what was uploaded.
+    }
 }
 
 }  // namespace qb::imap

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "imap/FolderNames.h"
 #include "imap/FolderWorker.h"
 #include "imap/ImapAccount.h"
 #include "imap/ImapSession.h"
+#include "imap/RetryBudget.h"
 #include "imap/UploadJob.h"
 #include "imap/UploadJournal.h"
 #include "imap/UploadOptions.h"
@@ -24,18 +25,27 @@ class StoreLayout;
 
 namespace qb::imap {
 
-// The messages of a run uploaded into an IMAP account: each mailbox into the
-// folder prefix + delimiter + name (made and subscribed when missing), each
-// message appended with \Seen and the date of its Date field, exactly once
-// over any number of runs with one journal. One connection (made at the
-// first BeginMailbox, on the run's thread) asks for the folders; up to
-// `options.connections` more append, each on its own thread, each folder on
-// one of them. A login refused or a certificate not trusted throws Error
-// from BeginMailbox, before anything is stored; a message the server
-// refuses is Refused; a connection lost beyond repair makes the messages of
-// its folders Failed. Abandon keeps what the server confirmed (recorded in
-// the journal, so that no later run sends it again): an upload cannot take
-// mail back from an account without deleting from it.
+// The messages of a run uploaded into an IMAP account: each mailbox into its
+// folder (FolderNames: made and subscribed when missing), each message
+// appended with \Seen and the date of its Date field, exactly once over any
+// number of runs: what a folder holds is checked before anything goes into
+// it (the journal says where to look and what for), so that a message is
+// not sent again when its copy is there, and is sent when the journal counts
+// it but the server no longer has it, also with a new or second journal. One
+// connection (made at the first BeginMailbox, on the run's thread) asks for
+// the folders; up to `options.connections` more append, each on its own
+// thread, each folder on one of them. The connections read attachments side
+// by side, so the destination lets `files` share reads.
+//
+// A login refused or a certificate not trusted throws Error from
+// BeginMailbox, before anything is stored; a message the server refuses is
+// Refused; a connection lost is made again within the upload's retry
+// budget, after which the messages of its folders are Failed; a full
+// account fails every message left. Finish and Abandon say how many were on
+// the server already and how many this upload added (options.notify).
+// Abandon keeps what the server confirmed (recorded in the journal, so that
+// no later run sends it again): an upload cannot take mail back from an
+// account without deleting from it.
 class ImapDestination final : public Destination {
 public:
     // Everything given must outlive the object.
@@ -62,25 +72,27 @@ private:
     // Runs a command on the asking connection, made again when it was lost.
     Completion Ask(const std::function<Command()>& command);
     void EnsureSession();
-    std::optional<std::string> ServerName(const std::string& mailbox) const;
+    void Start();
+    std::optional<FolderNames::Named> NameOf(const std::string& mailbox);
     std::string MakeFolder(const std::string& name);
     FolderWorker& WorkerForNewFolder();
     void StopWorkers(bool abandon) noexcept;
+    void Tell(const std::string& line) const;
+    void TellCounts() const;
 
     const ImapAccount& account_;
     const UploadOptions& options_;
     UploadJournal& journal_;
-    mutable OutcomeBoard board_;
+    UploadBoard board_;
+    RetryBudget retries_;
     UploadContext context_;
 
+    // The run's thread alone.
     std::unique_ptr<ImapSession> session_;
     std::string lostBecause_;
-    std::optional<char> delimiter_;
-    bool prefixMade_ = false;
+    std::optional<FolderNames> names_;       // once the delimiter is known
     std::map<std::string, Folder> folders_;  // by mailbox name
     Folder* current_ = nullptr;
-    std::size_t largestMessage_ = 0;
-    std::deque<std::shared_ptr<UploadJob>> submitted_;  // in the order of Submit
     bool closed_ = false;
     std::vector<std::unique_ptr<FolderWorker>> workers_;  // last: they use the rest
 };

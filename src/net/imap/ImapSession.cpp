@@ -7,6 +7,7 @@
 #include "common/AsciiCase.h"
 #include "common/Error.h"
 #include "convert/Base64Encoder.h"
+#include "imap/ConnectionLost.h"
 #include "imap/ImapValues.h"
 
 namespace qb::imap {
@@ -29,35 +30,31 @@ std::set<std::string> CapabilityWords(std::string_view list) {
 
 }  // namespace
 
-ImapSession::ImapSession(CurlStream stream, std::string host)
-    : stream_(std::move(stream)), host_(std::move(host)), lastProgress_(Clock::now()) {}
+ImapSession::ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account,
+                         milliseconds responseTimeout)
+    : stream_(std::move(stream)),
+      host_(account.endpoint.host),
+      responseTimeout_(responseTimeout),
+      lastProgress_(Clock::now()) {
+    // curl has read the greeting and asked CAPABILITY once; asked again,
+    // the answer comes to us.
+    AskCapabilities();
+    LogIn(account);
+    // Servers list more once the user is known (Dovecot: MULTIAPPEND,
+    // UIDPLUS).
+    AskCapabilities();
+}
 
 ImapSession::~ImapSession() = default;
 
-std::unique_ptr<ImapSession> ImapSession::Open(const ImapAccount& account, OpenFailure& failure) {
-    CurlStream::Failure connectFailure{ConnectFailure::Unreachable, ""};
-    CurlStream stream(account.endpoint, connectFailure);
-    if (!stream.Connected()) {
-        failure.kind = connectFailure.kind == ConnectFailure::Untrusted ? OpenFailure::Kind::Untrusted
-                                                                        : OpenFailure::Kind::Unreachable;
-        failure.message = connectFailure.message;
-        return nullptr;
-    }
-    std::unique_ptr<ImapSession> session(new ImapSession(std::move(stream), account.endpoint.host));
-    try {
-        // curl has read the greeting and asked CAPABILITY once; asked again,
-        // the answer comes to us.
-        session->AskCapabilities();
-        if (!session->LogIn(account, failure)) return nullptr;
-        // Servers list more once the user is known (Dovecot: MULTIAPPEND,
-        // UIDPLUS).
-        session->AskCapabilities();
-    } catch (const Error& error) {
-        failure.kind = session->Lost() ? OpenFailure::Kind::Unreachable : OpenFailure::Kind::Unusable;
-        failure.message = error.message();
-        return nullptr;
-    }
-    return session;
+std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector,
+                                             milliseconds responseTimeout) {
+    return std::make_unique<ImapSession>(connector(account.endpoint), account, responseTimeout);
+}
+
+ByteStream& ImapSession::Stream() {
+    if (!stream_) throw ConnectionLost("The connection to " + host_ + " is closed");
+    return *stream_;
 }
 
 void ImapSession::AskCapabilities() {
@@ -75,14 +72,11 @@ void ImapSession::AskCapabilities() {
     }
 }
 
-bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
+void ImapSession::LogIn(const ImapAccount& account) {
     Completion done;
     if (!account.oauth2Token.empty()) {
-        if (!Has("AUTH=XOAUTH2")) {
-            failure = {OpenFailure::Kind::Unusable,
-                       "The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)"};
-            return false;
-        }
+        if (!Has("AUTH=XOAUTH2"))
+            throw Error("The server " + host_ + " does not take an OAuth 2 token (no AUTHENTICATE XOAUTH2)");
         const std::string response = Base64Encode("user=" + account.user +
                                                   "\x01"
                                                   "auth=Bearer " +
@@ -90,26 +84,23 @@ bool ImapSession::LogIn(const ImapAccount& account, OpenFailure& failure) {
         Command command("AUTHENTICATE XOAUTH2");
         if (Has("SASL-IR")) {
             command.Text(" " + response);
-            done = Run(std::move(command));
+            done = Run(std::move(command), std::nullopt, true);
         } else {
             // The response goes after the server's "+"; see Handle for the
             // challenge that a refusal brings.
-            done = Run(std::move(command), response + "\r\n");
+            done = Run(std::move(command), response + "\r\n", true);
         }
     } else {
-        if (Has("LOGINDISABLED")) {
-            failure = {OpenFailure::Kind::Unusable,
-                       "The server " + host_ + " takes no password over this connection (LOGINDISABLED)"};
-            return false;
-        }
+        if (Has("LOGINDISABLED"))
+            throw Error("The server " + host_ + " takes no password over this connection (LOGINDISABLED)");
         Command command("LOGIN ");
         command.String(account.user).Text(" ").String(account.password);
         done = Run(std::move(command));
     }
-    if (done.Ok()) return true;
-    failure = {OpenFailure::Kind::Refused, "The server " + host_ + " refused the login of " + account.user +
-                                               ": " + ServerText(done.tagged)};
-    return false;
+    if (!done.Ok()) {
+        throw Error("The server " + host_ + " refused the login of " + account.user + ": " +
+                    ServerText(done.tagged));
+    }
 }
 
 std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Command& command) const {
@@ -132,82 +123,107 @@ std::vector<ImapSession::Part> ImapSession::Render(std::string tag, const Comman
     return parts;
 }
 
-std::string ImapSession::Start(Command command) { return Start(std::move(command), std::nullopt); }
+std::string ImapSession::Start(Command command, Done done) {
+    return Start(std::move(command), std::move(done), std::nullopt, false);
+}
 
-std::string ImapSession::Start(Command command, std::optional<std::string> answer) {
+std::string ImapSession::Start(Command command, Done done, std::optional<std::string> answer, bool sasl) {
+    // The clock of an idle connection starts with its next command.
+    if (Idle()) lastProgress_ = Clock::now();
     std::string tag = "Q" + std::to_string(nextTag_++);
-    Outgoing outgoing;
-    outgoing.tag = tag;
-    outgoing.command = std::make_unique<Command>(std::move(command));
-    outgoing.parts = Render(tag, *outgoing.command);
+    std::vector<Part> parts = Render(tag, command);
+    const std::size_t expected = command.Expected();
+    Outgoing outgoing{tag, std::move(command), std::move(parts)};
     if (answer) outgoing.parts.push_back({std::move(*answer), {}, false, true});
     sending_.push_back(std::move(outgoing));
-    outstanding_.push_back(tag);
+    outstanding_.push_back({tag, std::move(done), expected, sasl});
+    Expect(expected, true);
     SendReady();
     return tag;
 }
 
-bool ImapSession::StillSending(std::string_view tag) const {
-    return std::any_of(sending_.begin(), sending_.end(), [&](const Outgoing& out) { return out.tag == tag; });
+bool ImapSession::SentWhole(std::string_view tag) const {
+    return std::none_of(sending_.begin(), sending_.end(),
+                        [&](const Outgoing& out) { return out.tag == tag; });
+}
+
+void ImapSession::Expect(std::size_t bytes, bool more) {
+    expectedBytes_ = more ? expectedBytes_ + bytes : expectedBytes_ - bytes;
+    reader_.SetLimit(ResponseReader::kDefaultLimit + expectedBytes_);
 }
 
 void ImapSession::SendReady() {
-    try {
-        while (!sending_.empty()) {
-            Outgoing& out = sending_.front();
-            if (out.part == out.parts.size()) {
-                sending_.pop_front();
-                continue;
-            }
-            const Part& part = out.parts[out.part];
-            if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
-            const std::string_view bytes = part.Bytes().substr(out.offset);
-            const std::size_t sent = bytes.empty() ? 0 : stream_.SendSome(bytes);
-            if (sent == 0 && !bytes.empty()) return;
-            lastProgress_ = Clock::now();
-            out.offset += sent;
-            if (out.offset == part.Bytes().size()) {
-                if (part.afterContinuation) continuationGranted_ = false;
-                ++out.part;
-                out.offset = 0;
-            }
+    while (!sending_.empty()) {
+        Outgoing& out = sending_.front();
+        if (out.part == out.parts.size()) {
+            sending_.pop_front();
+            continue;
         }
-    } catch (const Error& error) {
-        Lose(error.message());
+        const Part& part = out.parts[out.part];
+        if (part.afterContinuation && out.offset == 0 && !continuationGranted_) return;
+        const std::string_view bytes = part.Bytes().substr(out.offset);
+        std::size_t sent = 0;
+        if (!bytes.empty()) {
+            try {
+                sent = Stream().SendSome(bytes);
+            } catch (const ConnectionLost& lost) {
+                LoseWhileSending(lost.message());
+            }
+            if (sent == 0) return;
+            // The server takes what it is sent: a large message on a slow
+            // line is progress.
+            lastProgress_ = Clock::now();
+        }
+        out.offset += sent;
+        if (out.offset == part.Bytes().size()) {
+            if (part.afterContinuation) continuationGranted_ = false;
+            ++out.part;
+            out.offset = 0;
+        }
     }
 }
 
 void ImapSession::ReceiveReady() {
     char buffer[64 * 1024];
-    for (;;) {
+    for (std::size_t taken = 0; taken < kMostBytesPerTurn;) {
         std::size_t received = 0;
         try {
-            received = stream_.ReceiveSome(buffer, sizeof buffer);
-        } catch (const Error& error) {
-            Lose(error.message());
+            received = Stream().ReceiveSome(buffer, sizeof buffer);
+        } catch (const ConnectionLost& lost) {
+            Lose(lost.message());
         }
         if (received == 0) break;
-        lastProgress_ = Clock::now();
+        taken += received;
         reader_.Feed(std::string_view(buffer, received));
-        while (std::optional<Response> response = reader_.Next()) Handle(std::move(*response));
+        try {
+            while (std::optional<Response> response = reader_.Next()) Handle(std::move(*response));
+        } catch (const ConnectionLost&) {
+            throw;
+        } catch (const Error& error) {
+            // A server that sends what IMAP does not allow cannot be trusted
+            // with the rest of this connection.
+            Lose(error.message());
+        }
     }
 }
 
 void ImapSession::Handle(Response response) {
     switch (response.kind) {
         case Response::Kind::Continuation:
-            if (!sending_.empty() && sending_.front().part < sending_.front().parts.size() &&
-                sending_.front().parts[sending_.front().part].afterContinuation) {
-                continuationGranted_ = true;
-            } else {
-                // A challenge nobody waits for (a refused XOAUTH2 token sends its
-                // reason as one): an empty answer lets the command end.
-                SendNow("\r\n");
-            }
+            Continue();
             return;
         case Response::Kind::Untagged:
-            if (response.status == "BYE")
-                Lose("The server " + host_ + " ended the connection: " + ServerText(response));
+            if (response.status == "BYE") {
+                ended_ = "The server " + host_ + " ended the connection: " + ServerText(response);
+                Lose(ended_);
+            }
+            if (takeUntagged_ && takeUntagged_(response)) return;
+            untaggedBytes_ += sizeof(Response) + response.raw.size() + response.data.size();
+            if (untaggedBytes_ > kMostUntaggedBytes + expectedBytes_) {
+                Lose("The server " + host_ + " sent more than " +
+                     std::to_string((kMostUntaggedBytes + expectedBytes_) >> 20) +
+                     " MiB of responses without completing a command");
+            }
             untagged_.push_back(std::move(response));
             return;
         case Response::Kind::Tagged:
@@ -216,11 +232,37 @@ void ImapSession::Handle(Response response) {
     }
 }
 
-void ImapSession::Deliver(Response tagged) {
-    const auto at = std::find(outstanding_.begin(), outstanding_.end(), tagged.tag);
-    if (at == outstanding_.end()) {
-        throw Error("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
+// A "+" is taken only where the session waits for one: before a literal
+// that the server must ask for, and in an AUTHENTICATE, whose refusal may
+// come as a challenge. Anywhere else it would have the session write inside
+// a literal on its way, or answer what nobody asked.
+void ImapSession::Continue() {
+    if (!sending_.empty() && !continuationGranted_) {
+        const Outgoing& front = sending_.front();
+        if (front.part < front.parts.size() && front.parts[front.part].afterContinuation &&
+            front.offset == 0) {
+            continuationGranted_ = true;
+            return;
+        }
     }
+    if (sending_.empty() && outstanding_.size() == 1 && outstanding_.front().sasl) {
+        // An empty answer lets the command end with its refusal.
+        Outgoing answer{outstanding_.front().tag, Command(""), {}};
+        answer.parts.push_back({"\r\n", {}, false, false});
+        sending_.push_back(std::move(answer));
+        return;
+    }
+    Lose("The server " + host_ + " sent a continuation (\"+\") that nothing asked for");
+}
+
+void ImapSession::Deliver(Response tagged) {
+    const auto at = std::find_if(outstanding_.begin(), outstanding_.end(),
+                                 [&](const Waiting& waiting) { return waiting.tag == tagged.tag; });
+    if (at == outstanding_.end()) {
+        Lose("The server " + host_ + " answered a command that was not sent (" + tagged.tag + ")");
+    }
+    Done done = std::move(at->done);
+    Expect(at->expected, false);
     outstanding_.erase(at);
     // A command refused while it waits for the server's "+" is over: what is
     // left of it is not sent. One that is on its way is sent whole, even when
@@ -235,48 +277,48 @@ void ImapSession::Deliver(Response tagged) {
             continuationGranted_ = false;
         }
     }
-    completed_.push_back({std::move(tagged), std::move(untagged_)});
+    lastProgress_ = Clock::now();
+    completed_.push_back({Completion{std::move(tagged), std::move(untagged_)}, std::move(done)});
     untagged_.clear();
+    untaggedBytes_ = 0;
 }
 
-std::vector<Completion> ImapSession::Progress(milliseconds wait) {
+std::size_t ImapSession::Progress(milliseconds wait) {
     const Clock::time_point deadline = Clock::now() + wait;
     for (;;) {
         SendReady();
         ReceiveReady();
-        if (!completed_.empty()) break;
-        if (Idle()) break;
+        if (!completed_.empty() || Idle()) break;
         const Clock::time_point now = Clock::now();
         if (now - lastProgress_ > responseTimeout_) {
-            Lose("The server " + host_ + " did not answer for " +
+            Lose("The server " + host_ + " completed no command for " +
                  std::to_string(responseTimeout_.count() / 1000) + " s");
         }
         if (now >= deadline) break;
-        const bool wantToSend = !sending_.empty();
         const milliseconds left = std::chrono::duration_cast<milliseconds>(
             std::min(deadline, lastProgress_ + responseTimeout_) - now);
-        stream_.Wait(wantToSend, std::clamp(left, milliseconds(1), milliseconds(1000)));
+        Stream().Wait(!sending_.empty(), std::clamp(left, milliseconds(1), milliseconds(1000)));
     }
-    std::vector<Completion> done(std::make_move_iterator(completed_.begin()),
-                                 std::make_move_iterator(completed_.end()));
-    completed_.clear();
-    return done;
+    // The calls come last, so that a call may start commands of its own.
+    std::size_t calls = 0;
+    while (!completed_.empty()) {
+        auto [completion, done] = std::move(completed_.front());
+        completed_.pop_front();
+        ++calls;
+        if (done) done(std::move(completion));
+    }
+    return calls;
 }
 
-Completion ImapSession::Run(Command command, std::optional<std::string> answer) {
-    const std::string tag = Start(std::move(command), std::move(answer));
-    for (;;) {
-        for (auto at = completed_.begin(); at != completed_.end(); ++at) {
-            if (at->tagged.tag == tag) {
-                Completion done = std::move(*at);
-                completed_.erase(at);
-                return done;
-            }
-        }
-        // Progress hands back what it completed; keep the others for later.
-        std::vector<Completion> more = Progress(responseTimeout_);
-        for (Completion& done : more) completed_.push_back(std::move(done));
-    }
+Completion ImapSession::Run(Command command) { return Run(std::move(command), std::nullopt, false); }
+
+Completion ImapSession::Run(Command command, std::optional<std::string> answer, bool sasl) {
+    std::optional<Completion> result;
+    Start(
+        std::move(command), [&result](Completion completion) { result = std::move(completion); },
+        std::move(answer), sasl);
+    while (!result) Progress(responseTimeout_);
+    return std::move(*result);
 }
 
 std::optional<std::uint64_t> ImapSession::AppendLimit() const {
@@ -308,39 +350,35 @@ std::optional<char> ImapSession::Delimiter() {
     throw Error("The server " + host_ + " did not tell its hierarchy delimiter");
 }
 
-void ImapSession::SendNow(std::string_view bytes) {
-    while (!bytes.empty()) {
-        std::size_t sent = 0;
-        try {
-            sent = stream_.SendSome(bytes);
-        } catch (const Error& error) {
-            Lose(error.message());
-        }
-        bytes.remove_prefix(sent);
-        if (sent == 0 && !stream_.Wait(true, responseTimeout_))
-            Lose("The server " + host_ + " takes nothing more");
+// A server that ends the connection says why first (a BYE), which a send
+// may fail on before it is read: what has come is read then.
+void ImapSession::LoseWhileSending(const std::string& message) {
+    try {
+        ReceiveReady();
+    } catch (const ConnectionLost&) {
+        // The BYE's text, when there was one, else the send's.
     }
+    Lose(ended_.empty() ? message : ended_);
 }
 
 void ImapSession::Lose(const std::string& message) {
-    lost_ = true;
-    stream_.Close();
-    throw Error(message);
+    stream_.reset();
+    throw ConnectionLost(message);
 }
 
 void ImapSession::Logout() noexcept {
-    if (!lost_ && stream_.Connected()) {
+    if (stream_) {
         try {
             // Waits briefly: the connection closes with the session anyway.
             responseTimeout_ = std::min(responseTimeout_, milliseconds(5000));
-            const std::string tag = Start(Command("LOGOUT"));
+            Start(Command("LOGOUT"), nullptr);
             const Clock::time_point deadline = Clock::now() + responseTimeout_;
             while (!Idle() && Clock::now() < deadline) Progress(milliseconds(200));
         } catch (const Error&) {
             // The BYE of LOGOUT, or a connection already gone: either way it ends.
         }
     }
-    stream_.Close();
+    stream_.reset();
 }
 
 }  // namespace qb::imap

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,24 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "imap/ByteStream.h"
 #include "imap/Command.h"
-#include "imap/CurlStream.h"
 #include "imap/ImapAccount.h"
 #include "imap/ResponseReader.h"
 
 namespace qb::imap {
-
-// Why a session could not be opened.
-struct OpenFailure {
-    enum class Kind {
-        Unreachable,  // worth another try later
-        Untrusted,    // the certificate did not verify
-        Refused,      // the server refused the login
-        Unusable,     // the server does not speak the IMAP this program needs
-    };
-    Kind kind = Kind::Unreachable;
-    std::string message;
-};
 
 // A tagged response with the untagged ones that came before it.
 struct Completion {
@@ -38,42 +27,71 @@ struct Completion {
     bool Ok() const { return tagged.status == "OK"; }
 };
 
-// One logged-in IMAP connection. Commands may be pipelined: Start sends a
-// command as far as the connection takes it, Progress moves the bytes on and
-// returns the commands completed; Run does both for one command and waits
-// for it. Literals go without waiting for the server where it offers
-// LITERAL+, else after its "+". Every call throws Error when the connection
-// fails; Lost() then tells whether it was lost (reset, closed, timed out,
-// BYE), which another connection may overcome, or the server answered what
-// it must not. Not for use by two threads at once.
+// One logged-in IMAP connection over a byte stream. Commands are pipelined:
+// Start hands a command to the session with its own completion call, the
+// session sends it as far as the connection takes it; Progress moves the
+// bytes on and makes the completion call of each command answered; Run does
+// both for one command and waits for it. The commands waiting to be sent and
+// the ones sent and not yet answered are two queues. The session keeps each
+// command, and so the bytes of its literals, until its last byte has been
+// sent, also when the server answered it before. Literals go without waiting
+// for the server where it offers LITERAL+, else after its "+"; nothing but a
+// literal's bytes is ever written inside one.
+//
+// What the server may send is bounded: one response (ResponseReader), the
+// untagged responses kept until a command completes, the bytes read at a
+// time; and time is bounded by progress: when no command completes and none
+// of the session's bytes go out for the response timeout, the connection is
+// lost, however many untagged responses ("* OK still working") come.
+//
+// Every call throws ConnectionLost when the connection is lost (reset,
+// closed, silent too long, BYE) or broken (the server sent what IMAP does
+// not allow, or more than the bounds), which another connection may
+// overcome; and Error for what no new connection mends (a login refused).
+// The session is of no use after either. Not for use by two threads at once.
 class ImapSession {
 public:
-    // Connects, logs in (AUTHENTICATE XOAUTH2 with a token, else LOGIN) and
-    // asks CAPABILITY again. Nothing, with `failure` set, when that fails.
-    static std::unique_ptr<ImapSession> Open(const ImapAccount& account, OpenFailure& failure);
+    // A command's completion call, with its answer.
+    using Done = std::function<void(Completion completion)>;
+
+    // The untagged responses kept until the next command completes, at the
+    // most (besides what commands expect): a server that floods them cannot
+    // fill the memory.
+    static constexpr std::size_t kMostUntaggedBytes = std::size_t{4} << 20;
+    // Bytes read at a time before the session looks at its clock again.
+    static constexpr std::size_t kMostBytesPerTurn = std::size_t{1} << 20;
+
+    // Logs in over `stream` (AUTHENTICATE XOAUTH2 with a token, else LOGIN)
+    // and asks CAPABILITY again, each command given `responseTimeout`.
+    // Throws ConnectionLost when the connection is lost meanwhile, Error
+    // when the login is refused or the server does not speak the IMAP this
+    // program needs.
+    ImapSession(std::unique_ptr<ByteStream> stream, const ImapAccount& account,
+                std::chrono::milliseconds responseTimeout);
     ~ImapSession();
     ImapSession(const ImapSession&) = delete;
     ImapSession& operator=(const ImapSession&) = delete;
 
     // Whether the server lists the capability (upper case: "UIDPLUS").
     bool Has(std::string_view capability) const { return capabilities_.count(std::string(capability)) > 0; }
-    bool Lost() const noexcept { return lost_; }
-    // The largest message the server takes, when it says (APPENDLIMIT=n).
+    // The largest message the server takes, when it says so for every
+    // folder (APPENDLIMIT=n).
     std::optional<std::uint64_t> AppendLimit() const;
 
     // Queues the command and sends what the connection takes; its tag.
-    std::string Start(Command command);
-    // Moves the pipeline on for up to `wait`; returns the commands completed
-    // since the last call, in order, as soon as there is one.
-    std::vector<Completion> Progress(std::chrono::milliseconds wait);
+    // `done` (may be empty) is called from Progress once it is answered.
+    std::string Start(Command command, Done done);
+    // Moves the pipeline on for up to `wait`, and returns as soon as a
+    // command was answered: the count of completion calls made.
+    std::size_t Progress(std::chrono::milliseconds wait);
     // Whether every command started has completed.
     bool Idle() const noexcept { return sending_.empty() && outstanding_.empty(); }
-    // Whether bytes of the command remain to be sent: a command may be
-    // answered before all of it went out (a message refused at once), and
-    // its literals must live until then.
-    bool StillSending(std::string_view tag) const;
-    // Runs one command to its end; the pipeline must be idle.
-    Completion Run(Command command) { return Run(std::move(command), std::nullopt); }
+    // Whether the last byte of the command of that tag has gone out (also
+    // after the connection was lost): a server can have done nothing with
+    // a command it did not get whole.
+    bool SentWhole(std::string_view tag) const;
+    // Runs one command to its end (others may complete meanwhile).
+    Completion Run(Command command);
 
     // The hierarchy delimiter (LIST "" ""); nothing for a flat server.
     std::optional<char> Delimiter();
@@ -81,53 +99,73 @@ public:
     // Logs out and closes the connection; never throws.
     void Logout() noexcept;
 
-    // How long the server may stay silent while a command waits for it.
+    // How long the session may go without progress while commands wait.
     void SetResponseTimeout(std::chrono::milliseconds timeout) { responseTimeout_ = timeout; }
 
-private:
-    explicit ImapSession(CurlStream stream, std::string host);
+    // Called with each untagged response as it comes, when set: true takes
+    // it, and no completion holds it then. Untagged responses belong to no
+    // command, so that what pipelined commands bring (FETCH data) is matched
+    // by what it names (a UID), not by the completion it comes before.
+    void TakeUntagged(std::function<bool(Response& response)> take) { takeUntagged_ = std::move(take); }
 
+private:
     struct Part {
         std::string text;
-        std::string_view external;
+        std::string_view external;  // a literal's bytes, owned by the command
         bool isExternal = false;
         bool afterContinuation = false;  // waits for the server's "+"
         std::string_view Bytes() const { return isExternal ? external : std::string_view(text); }
     };
     struct Outgoing {
         std::string tag;
+        Command command;  // owns what the parts' views point into
         std::vector<Part> parts;
         std::size_t part = 0;
         std::size_t offset = 0;
-        std::unique_ptr<Command> command;  // keeps its literals' copies
+    };
+    struct Waiting {
+        std::string tag;
+        Done done;
+        std::size_t expected = 0;  // Command::Expected
+        bool sasl = false;         // an AUTHENTICATE, which the server may challenge
     };
 
     // `answer` goes after the server's "+" (a SASL response).
-    std::string Start(Command command, std::optional<std::string> answer);
-    Completion Run(Command command, std::optional<std::string> answer);
-    bool LogIn(const ImapAccount& account, OpenFailure& failure);
+    std::string Start(Command command, Done done, std::optional<std::string> answer, bool sasl);
+    Completion Run(Command command, std::optional<std::string> answer, bool sasl);
+    void LogIn(const ImapAccount& account);
     void AskCapabilities();
     std::vector<Part> Render(std::string tag, const Command& command) const;
     void SendReady();
     void ReceiveReady();
     void Handle(Response response);
+    void Continue();
     void Deliver(Response tagged);
+    void Expect(std::size_t bytes, bool more);
     [[noreturn]] void Lose(const std::string& message);
-    void SendNow(std::string_view bytes);
+    [[noreturn]] void LoseWhileSending(const std::string& message);
+    ByteStream& Stream();
 
-    CurlStream stream_;
+    std::unique_ptr<ByteStream> stream_;  // null once the connection is gone
     std::string host_;
     ResponseReader reader_;
     std::set<std::string> capabilities_;
-    std::deque<Outgoing> sending_;
-    std::deque<std::string> outstanding_;  // tags in the order they were sent
+    std::deque<Outgoing> sending_;     // to be sent, the front one maybe in part
+    std::deque<Waiting> outstanding_;  // sent or being sent, not answered, in order
     bool continuationGranted_ = false;
     std::vector<Response> untagged_;
-    std::deque<Completion> completed_;
+    std::size_t untaggedBytes_ = 0;
+    std::size_t expectedBytes_ = 0;                      // what the outstanding commands expect together
+    std::deque<std::pair<Completion, Done>> completed_;  // answered, their calls not made yet
+    std::function<bool(Response& response)> takeUntagged_;
+    std::string ended_;  // the server's BYE, once it came
     std::uint64_t nextTag_ = 1;
-    bool lost_ = false;
-    std::chrono::milliseconds responseTimeout_{120000};
+    std::chrono::milliseconds responseTimeout_;
     std::chrono::steady_clock::time_point lastProgress_;
 };
+
+// Makes a connection with `connector` and logs in; throws as the two do.
+std::unique_ptr<ImapSession> OpenImapSession(const ImapAccount& account, const Connector& connector,
+                                             std::chrono::milliseconds responseTimeout);
 
 }  // namespace qb::imap

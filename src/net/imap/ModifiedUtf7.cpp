@@ -4,64 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/Utf8Text.h"
+
 namespace qb::imap {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
 
 bool StandsForItself(char32_t c) { return c >= 0x20 && c <= 0x7e; }
-
-// The next character of `text` at `at`, moving `at` past it; nothing for a
-// byte sequence that is not UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> NextCharacter(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(at);
-    int length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    } else if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        c = lead & 0x1f;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        c = lead & 0x0f;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (at + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
-    for (int k = 1; k < length; ++k) {
-        const unsigned char next = byte(at + static_cast<std::size_t>(k));
-        if ((next & 0xc0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3f);
-    }
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kSmallest[length] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return std::nullopt;
-    at += static_cast<std::size_t>(length);
-    return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xc0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xe0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-}
 
 void AppendBase64Run(std::string& out, const std::vector<std::uint16_t>& units) {
     std::uint32_t bits = 0;
@@ -91,7 +41,7 @@ std::optional<std::string> EncodeMailboxName(std::string_view utf8) {
     std::vector<std::uint16_t> run;
     std::size_t at = 0;
     while (at < utf8.size()) {
-        const std::optional<char32_t> c = NextCharacter(utf8, at);
+        const std::optional<char32_t> c = NextUtf8Character(utf8, at);
         if (!c || *c < 0x20 || *c == 0x7f) return std::nullopt;
         if (StandsForItself(*c)) {
             if (!run.empty()) {

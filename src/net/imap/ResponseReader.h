@@ -50,6 +50,9 @@ public:
     explicit ResponseReader(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
     void Feed(std::string_view bytes) { buffer_.append(bytes); }
+    // A new limit, for the responses not yet returned (a FETCH of a message
+    // of known size is awaited).
+    void SetLimit(std::size_t limit) noexcept { limit_ = limit; }
     // The next whole response, nothing until one has come.
     std::optional<Response> Next();
     // Bytes received and not yet part of a response returned.

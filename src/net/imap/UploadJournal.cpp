@@ -3,49 +3,16 @@
 
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include "common/Error.h"
+#include "common/PercentEncoding.h"
 
 namespace qb::imap {
 namespace {
 
 constexpr std::string_view kFirstLine = "quillbridge imap journal 1";
-
-// A name as one word of a line: bytes outside printable ASCII, the blank and
-// "%" as %XX.
-std::string Escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<std::string> Unescaped(std::string_view word) {
-    std::string out;
-    for (std::size_t at = 0; at < word.size(); ++at) {
-        if (word[at] != '%') {
-            out += word[at];
-            continue;
-        }
-        unsigned value = 0;
-        if (at + 2 >= word.size()) return std::nullopt;
-        const auto [end, error] = std::from_chars(word.data() + at + 1, word.data() + at + 3, value, 16);
-        if (error != std::errc() || end != word.data() + at + 3) return std::nullopt;
-        out += static_cast<char>(value);
-        at += 2;
-    }
-    return out;
-}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -71,7 +38,7 @@ std::string Hex(std::uint64_t value) {
 }
 
 std::string RecordLine(std::string_view kind, const MessageKey& key, const Fingerprint& fingerprint) {
-    return std::string(kind) + " " + Escaped(key.mailbox) + " " + std::to_string(key.number) + " " +
+    return std::string(kind) + " " + PercentEncoded(key.mailbox) + " " + std::to_string(key.number) + " " +
            Hex(key.textHash) + " " + std::to_string(fingerprint.size) + " " + Hex(fingerprint.messageIdHash);
 }
 
@@ -96,7 +63,7 @@ UploadJournal::UploadJournal(const std::string& path, const std::string& identit
 UploadJournal::~UploadJournal() { file_.Sync(); }
 
 void UploadJournal::Read(const std::string& content, const std::string& identity) {
-    const std::string header = std::string(kFirstLine) + " " + Escaped(identity) + "\n";
+    const std::string header = std::string(kFirstLine) + " " + PercentEncoded(identity) + "\n";
     if (content.empty()) {
         file_.Append(header);
         return;
@@ -107,7 +74,7 @@ void UploadJournal::Read(const std::string& content, const std::string& identity
         }
         const std::string_view first(content.data(), content.find('\n'));
         const std::string other =
-            Unescaped(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
+            PercentDecoded(first.substr(std::min(first.size(), kFirstLine.size() + 1))).value_or("?");
         throw Error("The journal \"" + path_ + "\" records the uploads of " + other + ", not of " + identity +
                     ": give another --journal");
     }
@@ -123,41 +90,46 @@ void UploadJournal::Read(const std::string& content, const std::string& identity
 // lines this program wrote, and one it cannot read records nothing.
 void UploadJournal::Apply(const std::string& line) {
     const std::vector<std::string_view> words = Words(line);
+    if (words.size() == 3 && words[0] == "folder") {
+        const std::optional<std::string> mailbox = PercentDecoded(words[1]);
+        const std::optional<std::string> folder = PercentDecoded(words[2]);
+        if (mailbox && folder) folders_[*mailbox] = *folder;
+        return;
+    }
     if (words.size() < 6) return;
     const bool stored = words[0] == "stored";
     if (!stored && words[0] != "sending") return;
     MessageKey key;
-    Fingerprint fingerprint;
-    const std::optional<std::string> mailbox = Unescaped(words[1]);
+    Record record;
+    const std::optional<std::string> mailbox = PercentDecoded(words[1]);
     if (!mailbox || !ParseNumber(words[2], key.number) || !ParseNumber(words[3], key.textHash, 16) ||
-        !ParseNumber(words[4], fingerprint.size) || !ParseNumber(words[5], fingerprint.messageIdHash, 16)) {
+        !ParseNumber(words[4], record.fingerprint.size) ||
+        !ParseNumber(words[5], record.fingerprint.messageIdHash, 16)) {
         return;
     }
     key.mailbox = *mailbox;
-    std::int64_t sentAt = 0;
-    if (!stored && words.size() >= 7 && !ParseNumber(words[6], sentAt)) sentAt = 0;
-    Note(key, stored ? State::Stored : State::Sending, fingerprint, sentAt);
+    record.state = stored ? State::Stored : State::Sending;
+    if (!stored && words.size() >= 7 && !ParseNumber(words[6], record.sentAt)) record.sentAt = 0;
+    if (stored && (words.size() < 8 || !ParseNumber(words[6], record.uidValidity) ||
+                   !ParseNumber(words[7], record.uid) || record.uidValidity == 0)) {
+        record.uidValidity = 0;
+        record.uid = 0;
+    }
+    Note(key, record);
 }
 
-void UploadJournal::Note(const MessageKey& key, State state, const Fingerprint& fingerprint,
-                         std::int64_t sentAt) {
+void UploadJournal::Note(const MessageKey& key, const Record& record) {
     Entry& entry = entries_[{key.mailbox, key.number}];
-    if (entry.state == State::Stored) --storedCounts_[{key.mailbox, entry.fingerprint}];
-    entry = {key.textHash, state, fingerprint, sentAt};
-    if (state == State::Stored) ++storedCounts_[{key.mailbox, fingerprint}];
+    if (entry.record.state == State::Stored) --stored_;
+    entry = {key.textHash, record};
+    if (record.state == State::Stored) ++stored_;
 }
 
-UploadJournal::State UploadJournal::StateOf(const MessageKey& key) const {
+UploadJournal::Record UploadJournal::RecordOf(const MessageKey& key) const {
     const std::lock_guard lock(mutex_);
     const auto at = entries_.find({key.mailbox, key.number});
-    if (at == entries_.end() || at->second.textHash != key.textHash) return State::New;
-    return at->second.state;
-}
-
-std::int64_t UploadJournal::SentAt(const MessageKey& key) const {
-    const std::lock_guard lock(mutex_);
-    const auto at = entries_.find({key.mailbox, key.number});
-    return at == entries_.end() ? 0 : at->second.sentAt;
+    if (at == entries_.end() || at->second.textHash != key.textHash) return {};
+    return at->second.record;
 }
 
 void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Fingerprint>>& messages) {
@@ -170,7 +142,8 @@ void UploadJournal::RecordSending(const std::vector<std::pair<MessageKey, Finger
     }
     const std::lock_guard lock(mutex_);
     file_.Append(lines);
-    for (const auto& [key, fingerprint] : messages) Note(key, State::Sending, fingerprint, now);
+    file_.Sync();
+    for (const auto& [key, fingerprint] : messages) Note(key, {State::Sending, fingerprint, now, 0, 0});
 }
 
 void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& fingerprint,
@@ -179,13 +152,49 @@ void UploadJournal::RecordStored(const MessageKey& key, const Fingerprint& finge
                              " " + std::to_string(uid) + "\n";
     const std::lock_guard lock(mutex_);
     file_.Append(line);
-    Note(key, State::Stored, fingerprint);
+    Note(key, {State::Stored, fingerprint, 0, uidValidity, uid});
 }
 
-int UploadJournal::StoredCount(const std::string& mailbox, const Fingerprint& fingerprint) const {
+std::optional<std::string> UploadJournal::FolderOf(const std::string& mailbox) const {
     const std::lock_guard lock(mutex_);
-    const auto at = storedCounts_.find({mailbox, fingerprint});
-    return at == storedCounts_.end() ? 0 : at->second;
+    const auto at = folders_.find(mailbox);
+    if (at == folders_.end()) return std::nullopt;
+    return at->second;
+}
+
+void UploadJournal::RecordFolder(const std::string& mailbox, const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    if (const auto at = folders_.find(mailbox); at != folders_.end() && at->second == folder) return;
+    file_.Append("folder " + PercentEncoded(mailbox) + " " + PercentEncoded(folder) + "\n");
+    folders_[mailbox] = folder;
+}
+
+std::map<std::string, std::string> UploadJournal::Folders() const {
+    const std::lock_guard lock(mutex_);
+    return folders_;
+}
+
+std::map<std::string, std::size_t> UploadJournal::StoredByMailbox() const {
+    const std::lock_guard lock(mutex_);
+    std::map<std::string, std::size_t> counts;
+    for (const auto& [key, entry] : entries_) {
+        if (entry.record.state == State::Stored) ++counts[key.first];
+    }
+    return counts;
+}
+
+std::map<std::int32_t, UploadJournal::Record> UploadJournal::RecordsOf(const std::string& mailbox) const {
+    const std::lock_guard lock(mutex_);
+    std::map<std::int32_t, Record> records;
+    const auto first = entries_.lower_bound({mailbox, std::numeric_limits<std::int32_t>::min()});
+    for (auto at = first; at != entries_.end() && at->first.first == mailbox; ++at)
+        records.emplace(at->first.second, at->second.record);
+    return records;
+}
+
+std::size_t UploadJournal::StoredTotal() const {
+    const std::lock_guard lock(mutex_);
+    return stored_;
 }
 
 void UploadJournal::Sync() noexcept {
