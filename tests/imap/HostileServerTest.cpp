@@ -68,7 +68,7 @@ void PrintTo(const Misbehaviour& misbehaviour, std::ostream* out) { *out << misb
 
 class StoresNothingTest : public HostileServerTest, public testing::WithParamInterface<Misbehaviour> {};
 
-TEST_P(StoresNothingTest, TheRunEndsWithTheReasonAndTheNextStoresEveryMessageOnce) {
+TEST_P(StoresNothingTest, EndsSayingWhyThenAllArrive) {
     BuildStore(10, 20000);
     {
         const FaultProxy proxy(server, GetParam().fault);

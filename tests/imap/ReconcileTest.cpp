@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_P(ReconcileTest, EveryUploadLooksAtTheServerAndLeavesEveryMessageOnce) {
+TEST_P(ReconcileTest, EveryUploadLooksAtTheServerAndLeavesEachOnce) {
     std::vector<std::string> inbox, sent;
     builder.Container("{A}", "Inbox").Container("{B}", "Sent");
     for (int n = 1; n <= 10; ++n) {
@@ -113,7 +113,7 @@ TEST_P(ReconcileTest, EveryUploadLooksAtTheServerAndLeavesEveryMessageOnce) {
 // Mailboxes whose folders would meet: after the delimiter becomes "_",
 // "INBOX" in any case, and names that differ in case alone. Each gets its
 // own folder, the run says which, and a later run keeps them apart.
-TEST_P(ReconcileTest, MailboxesWhoseNamesMeetOnTheServerGetFoldersOfTheirOwn) {
+TEST_P(ReconcileTest, NamesThatMeetOnTheServerGetFoldersOfTheirOwn) {
     options.prefix.clear();
     const bool dot = GetParam() == '.';
     // Where "/" parts levels, this Dovecot (Maildir++) takes no "." in a name.

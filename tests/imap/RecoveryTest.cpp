@@ -47,7 +47,7 @@ TEST_F(RecoveryTest, AServerKilledInTheMiddleEndsTheRunAndTheNextRunCompletesIt)
 // The faults of a connection made through a stream that goes wrong, with a
 // server that stays up: each connection is made again, and what was in
 // flight is looked up before it is sent again.
-TEST_F(RecoveryTest, AConnectionThatFailsStallsOrCutsALineIsMadeAgainAndEveryMessageArrivesOnce) {
+TEST_F(RecoveryTest, AFailingStallingOrCutConnectionIsMadeAgainAndAllArriveOnce) {
     using Kind = StreamFault::Kind;
     struct Case {
         const char* what;

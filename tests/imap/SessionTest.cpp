@@ -47,7 +47,7 @@ imap::Command Append(const std::shared_ptr<const std::string>& message) {
 // server that sent it gets the literal as it is, up to where the session
 // stops, and the connection counts as broken. With LITERAL+ no "+" is asked
 // for at all; without, the one that was asked for is used once.
-TEST(SessionTest, AContinuationNobodyAskedForBreaksTheConnectionAndNothingIsWrittenInsideALiteral) {
+TEST(SessionTest, AnUnaskedForContinuationWritesNothingInsideALiteral) {
     for (const std::string capabilities : {"IMAP4rev1 LITERAL+", "IMAP4rev1"}) {
         auto server = std::make_shared<ScriptedServer>();
         server->capabilities = capabilities;

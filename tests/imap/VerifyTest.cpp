@@ -93,7 +93,7 @@ protected:
 
 constexpr int kDamaged = 4;
 
-TEST_P(VerifyTest, TheDamagedMessageIsNamedAndARerunMendsIt) {
+TEST_P(VerifyTest, DamageIsNamedAndARerunMendsIt) {
     const Outcome upload = Run("--verify");
     EXPECT_EQ(upload.status, 0) << upload.output;
     EXPECT_NE(upload.output.find("0 already on the server, 9 uploaded now\n"), std::string::npos)
@@ -139,8 +139,8 @@ void AlterThird(VerifyTest& test) {
     test.Replace(3, altered);
 }
 
-const Capabilities kDovecot{"Dovecot", ""};
-const Capabilities kWithoutUidplus{"WithoutUidplus",
+const Capabilities kDovecot{"Uidplus", ""};
+const Capabilities kWithoutUidplus{"NoUidplus",
                                    "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE LITERAL+"};
 
 std::string NameOf(const testing::TestParamInfo<std::tuple<Damage, Capabilities>>& each) {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, VerifyTest,
     testing::Combine(
         testing::Values(
-            Damage{"MessageExpunged",
+            Damage{"Expunged",
                    [](VerifyTest& test) {
                        test.Expunge(VerifyTest::Folder("Inbox"),
                                     std::to_string(test.UidOf(VerifyTest::Folder("Inbox"), test.Inbox(2))));
@@ -161,27 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
             Damage{"FolderDeleted",
                    [](VerifyTest& test) { ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Sent\"").Ok()); },
                    EveryMessageMissing("Sent", "Out", 3), "6 already on the server, 3 uploaded now"},
-            Damage{"FolderMadeAgain",
+            Damage{"FolderRemade",
                    [](VerifyTest& test) {
                        ASSERT_TRUE(test.OnServer("DELETE \"Rescued/Inbox\"").Ok());
                        ASSERT_TRUE(test.OnServer("CREATE \"Rescued/Inbox\"").Ok());
                    },
                    EveryMessageMissing("Inbox", "In", 6), "3 already on the server, 6 uploaded now"},
-            Damage{"ReplacedByItsFirstHalf",
+            Damage{"CutInHalf",
                    [](VerifyTest& test) {
                        const std::string whole = test.Inbox(4);
                        test.Replace(4, whole.substr(0, 2400));
                    },
                    {"Inbox, message 4, \"In 4\": truncated (2400 of 4800 bytes)"},
                    "8 already on the server, 1 uploaded now"},
-            Damage{"CopiedOnceMore",
+            Damage{"Duplicated",
                    [](VerifyTest& test) { test.Append(VerifyTest::Folder("Inbox"), test.Inbox(5)); },
                    {"Inbox, message 5, \"In 5\": duplicated (2 copies)"},
                    "9 already on the server, 0 uploaded now",
                    true},
             // Without the journal the folders are named as the upload names
             // them, and the messages' places tell their numbers.
-            Damage{"JournalDeletedAndAMessageExpunged",
+            Damage{"NoJournalExpunged",
                    [](VerifyTest& test) {
                        ASSERT_TRUE(RemoveFile(test.journalPath));
                        test.Expunge(VerifyTest::Folder("Sent"), "2");
@@ -197,12 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Message-ID and size alone, the rerun takes the copy for it, and the
 // verification is what names it.
 INSTANTIATE_TEST_SUITE_P(AlteredCopy, VerifyTest,
-                         testing::Values(std::tuple(Damage{"ReplacedByAnAlteredCopy",
+                         testing::Values(std::tuple(Damage{"AlteredCopy",
                                                            AlterThird,
                                                            {"Inbox, message 3, \"In 3\": differs"},
                                                            "8 already on the server, 1 uploaded now"},
                                                     kDovecot),
-                                         std::tuple(Damage{"ReplacedByAnAlteredCopy",
+                                         std::tuple(Damage{"AlteredCopy",
                                                            AlterThird,
                                                            {"Inbox, message 3, \"In 3\": differs"},
                                                            "9 already on the server, 0 uploaded now",
