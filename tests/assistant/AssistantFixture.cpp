@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
@@ -102,17 +101,6 @@ void AssistantFixture::Screenshot(const std::string& name) {
     const QString path = folder + u'/' + QString::fromStdString(name);
     ASSERT_TRUE(window->grab().save(path, "PNG")) << path.toStdString();
 }
-
-OpenedAddresses::OpenedAddresses() {
-    for (const char* scheme : {"http", "https", "file"})
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-}
-
-OpenedAddresses::~OpenedAddresses() {
-    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
-}
-
-void OpenedAddresses::open(const QUrl& url) { addresses << QString::fromUtf8(url.toEncoded()); }
 
 QAccessibleInterface* Accessible(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
 

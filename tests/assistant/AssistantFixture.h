@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assistant/AssistantWindow.h"
+#include "support/OpenedAddresses.h"
 #include "support/TempDir.h"
 
 class QAccessibleInterface;
@@ -50,21 +51,6 @@ protected:
 
     // A picture of the window in the build tree's screenshots folder.
     void Screenshot(const std::string& name);
-};
-
-// Takes the addresses that would go to the web browser or the file
-// manager, while it lives.
-class OpenedAddresses : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedAddresses();
-    ~OpenedAddresses() override;
-
-    QStringList addresses;
-
-public slots:
-    void open(const QUrl& url);
 };
 
 // What screen readers get, through Qt's accessibility interfaces.

@@ -7,18 +7,6 @@
 
 namespace qb::test {
 
-OpenedAddresses::OpenedAddresses() {
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-}
-
-OpenedAddresses::~OpenedAddresses() {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-}
-
-void OpenedAddresses::open(const QUrl& url) { addresses << QString::fromUtf8(url.toEncoded()); }
-
 void SaveScreenshot(QWidget& widget, const std::string& name) {
     const QString folder = QStringLiteral(QUILLBRIDGE_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -14,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "support/OpenedAddresses.h"
 #include "ui/UnhandledError.h"
 
 namespace qb::test {
@@ -25,20 +25,6 @@ protected:
         TheApplicationFlags() = ApplicationFlags{};
         TheApplicationFlags().Initialised = true;
     }
-};
-
-// Takes the addresses that would go to the web browser, while it lives.
-class OpenedAddresses : public QObject {
-    Q_OBJECT
-
-public:
-    OpenedAddresses();
-    ~OpenedAddresses() override;
-
-    QStringList addresses;
-
-public slots:
-    void open(const QUrl& url);
 };
 
 // Saves a picture of `widget` as `name` in the build tree's screenshots folder.

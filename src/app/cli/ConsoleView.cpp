@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/TabFields.h"
 #include "verify/Verification.h"
 
 namespace qb {
@@ -12,30 +13,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-std::string EventEscaped(const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            case '\t':
-                escaped += "\\t";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 ConsoleView::ConsoleView(std::ostream& out, std::ostream& err, Options options, RunState& state,
                          bool (*stopSignalled)())
     : out_(out), err_(err), options_(options), state_(state), stopSignalled_(stopSignalled) {}
@@ -43,7 +20,7 @@ ConsoleView::ConsoleView(std::ostream& out, std::ostream& err, Options options, 
 void ConsoleView::Event(const char* kind, const std::string& text) {
     if (!options_.events) return;
     // Flushed at once, so that a program reading the events sees the run live.
-    out_ << kind << '\t' << EventEscaped(text) << '\n' << std::flush;
+    out_ << kind << '\t' << TabFieldEscaped(text) << '\n' << std::flush;
 }
 
 void ConsoleView::ErrLine(const std::string& text) {

@@ -1,17 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/PercentEncoding.h"
 
+#include "common/HexDigit.h"
+
 namespace qb {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string PercentEncoded(std::string_view text, std::string_view alsoEncoded) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -39,8 +31,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
             continue;
         }
         if (text.size() - at < 3) return std::nullopt;
-        const int high = HexDigit(text[at + 1]);
-        const int low = HexDigit(text[at + 2]);
+        const int high = HexDigitValue(text[at + 1]);
+        const int low = HexDigitValue(text[at + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         at += 2;

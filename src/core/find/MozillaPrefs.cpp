@@ -4,17 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/HexDigit.h"
 #include "store/Utf16.h"
 
 namespace qb {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads the statements of the file one token at a time, the way the
 // program's own preference parser reads them.
@@ -125,7 +119,7 @@ private:
                 const std::size_t digits = escaped == 'u' ? 4 : 2;
                 unsigned code = 0;
                 for (std::size_t k = 0; k < digits; ++k) {
-                    const int digit = at_ < text_.size() ? HexDigit(text_[at_]) : -1;
+                    const int digit = at_ < text_.size() ? HexDigitValue(text_[at_]) : -1;
                     if (digit < 0) return std::nullopt;
                     code = code * 16 + static_cast<unsigned>(digit);
                     ++at_;

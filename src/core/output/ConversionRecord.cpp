@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/Error.h"
+#include "common/TabFields.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 
@@ -13,65 +14,12 @@ namespace {
 constexpr std::string_view kHeading = "quillbridge-conversion-record";
 constexpr std::string_view kVersion = "1";
 
-std::string Escaped(std::string_view value) {
-    std::string escaped;
-    escaped.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-            case '\\':
-                escaped += "\\\\";
-                break;
-            case '\t':
-                escaped += "\\t";
-                break;
-            case '\r':
-                escaped += "\\r";
-                break;
-            case '\n':
-                escaped += "\\n";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
-std::string Unescaped(std::string_view value) {
-    std::string plain;
-    plain.reserve(value.size());
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        if (value[at] != '\\') {
-            plain += value[at];
-            continue;
-        }
-        if (++at == value.size()) throw Error("a \"\\\" ends a value");
-        switch (value[at]) {
-            case '\\':
-                plain += '\\';
-                break;
-            case 't':
-                plain += '\t';
-                break;
-            case 'r':
-                plain += '\r';
-                break;
-            case 'n':
-                plain += '\n';
-                break;
-            default:
-                throw Error("an unknown escape \"\\" + std::string(1, value[at]) + "\"");
-        }
-    }
-    return plain;
-}
-
 // A line's fields, parted by TABs, each unescaped.
 std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> fields;
     for (;;) {
         const std::size_t tab = line.find('\t');
-        fields.push_back(Unescaped(line.substr(0, tab)));
+        fields.push_back(TabFieldUnescaped(line.substr(0, tab)));
         if (tab == std::string_view::npos) return fields;
         line.remove_prefix(tab + 1);
     }
@@ -81,7 +29,7 @@ std::string Line(std::initializer_list<std::string_view> fields) {
     std::string line;
     for (const std::string_view field : fields) {
         if (!line.empty()) line += '\t';
-        line += Escaped(field);
+        line += TabFieldEscaped(field);
     }
     return line + '\n';
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/HexDigit.h"
 #include "common/Utf8Text.h"
 
 namespace qb {
@@ -37,8 +38,6 @@ bool IsThunderbirdsOwnName(std::string_view name) {
     return false;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // One character of the name: its UTF-8 bytes and its UTF-16 code units.
 struct Character {
     std::string bytes;
@@ -61,8 +60,8 @@ std::vector<Character> Characters(std::string_view name) {
             continue;
         }
         const char c = name[start];
-        const bool percentEscape =
-            c == '%' && start + 2 < name.size() && IsHexDigit(name[start + 1]) && IsHexDigit(name[start + 2]);
+        const bool percentEscape = c == '%' && start + 2 < name.size() &&
+                                   HexDigitValue(name[start + 1]) >= 0 && HexDigitValue(name[start + 2]) >= 0;
         if (at - start == 1 && (IsHidden(c) || percentEscape)) {
             characters.push_back({"_", 1});
         } else {
