@@ -10,6 +10,8 @@
 #include "cli/CliMain.h"
 #include "cli/CliRun.h"
 #include "cli/ConsoleView.h"
+#include "common/Error.h"
+#include "common/TabFields.h"
 #include "files/FileLayer.h"
 #include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
@@ -75,12 +77,14 @@ TEST_F(CliTest, ErrorThatEndsTheRunIsReportedAsRaised) {
     const CliResult result = Cli({"--events", "--overwrite", storeDir, outDir});
     EXPECT_EQ(result.status, kExitRunEnded);
     // The file and the system's reason.
-    std::string failure = "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": ";
+    const std::string failure = "Unable to create file \"" + dir / "out/Inbox/1.eml" + "\": ";
+    std::string reason;
 #ifndef _WIN32
-    failure += SystemErrorText(ENOTDIR) + "\n";
+    reason = SystemErrorText(ENOTDIR) + "\n";
 #endif
-    EXPECT_THAT(result.out, HasSubstr("failed\t" + failure));
-    EXPECT_THAT(result.err, HasSubstr("Error: " + failure));
+    // An event line escapes the backslashes of a Windows path.
+    EXPECT_THAT(result.out, HasSubstr("failed\t" + TabFieldEscaped(failure) + reason));
+    EXPECT_THAT(result.err, HasSubstr("Error: " + failure + reason));
 }
 
 // What would only end a run later is refused before anything is written.
@@ -180,9 +184,12 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_THAT(version.out, HasSubstr("quillbridge-cli "));
 }
 
-TEST(EventEscapedTest, EscapesTheFourBytes) {
-    EXPECT_EQ(EventEscaped("a\\b\rc\nd\te"), "a\\\\b\\rc\\nd\\te");
-    EXPECT_EQ(EventEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
+TEST(TabFieldTest, EscapesTheFourBytesAndReadsThemBack) {
+    EXPECT_EQ(TabFieldEscaped("a\\b\rc\nd\te"), "a\\\\b\\rc\\nd\\te");
+    EXPECT_EQ(TabFieldEscaped(std::string("\0\xff", 2)), std::string("\0\xff", 2));
+    EXPECT_EQ(TabFieldUnescaped("a\\\\b\\rc\\nd\\te"), "a\\b\rc\nd\te");
+    EXPECT_THROW(TabFieldUnescaped("a\\"), Error);
+    EXPECT_THROW(TabFieldUnescaped("\\x"), Error);
 }
 
 // The real binary, stopped by a signal in the middle of a run. With a pause

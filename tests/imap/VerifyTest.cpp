@@ -140,8 +140,7 @@ void AlterThird(VerifyTest& test) {
 }
 
 const Capabilities kDovecot{"Uidplus", ""};
-const Capabilities kWithoutUidplus{"NoUidplus",
-                                   "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE LITERAL+"};
+const Capabilities kWithoutUidplus{"NoUidplus", "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE LITERAL+"};
 
 std::string NameOf(const testing::TestParamInfo<std::tuple<Damage, Capabilities>>& each) {
     return std::string(std::get<0>(each.param).name) + std::get<1>(each.param).name;

@@ -77,8 +77,4 @@ private:
     std::chrono::steady_clock::time_point drawn_{};
 };
 
-// A report's text for an event line: "\" as "\\", CR as "\r", LF as "\n"
-// and TAB as "\t".
-std::string EventEscaped(const std::string& text);
-
 }  // namespace qb
