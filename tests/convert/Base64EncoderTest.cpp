@@ -38,12 +38,13 @@ TEST(Base64EncoderTest, BlockSizesDoNotChangeTheText) {
         const std::string whole = Base64Encode(bytes);
         ASSERT_EQ(whole.size(), Base64Encoder::EncodedSize(size));
         for (std::size_t block : {1u, 2u, 3u, 5u, 4096u, 131072u}) {
-            std::string out;
-            Base64Encoder encoder(out);
+            std::string out(whole.size(), '\0');
+            Base64Encoder encoder(out.data());
             for (std::size_t at = 0; at < size; at += block) {
                 encoder.Feed(bytes.data() + at, std::min(block, size - at));
             }
             encoder.Finish();
+            ASSERT_EQ(encoder.End(), out.data() + out.size()) << "size " << size << " block " << block;
             ASSERT_EQ(out, whole) << "size " << size << " block " << block;
         }
     }

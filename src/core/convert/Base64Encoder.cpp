@@ -111,13 +111,11 @@ void Base64Encoder::Feed(const char* data, std::size_t count) {
         const unsigned char triple[3] = {carry_[0], carry_[1], *in++};
         --count;
         carried_ = 0;
-        const std::size_t at = out_.size();
-        out_.resize(at + 4);
-        EncodeTriple(triple, out_.data() + at);
+        EncodeTriple(triple, out_);
+        out_ += 4;
     }
-    const std::size_t at = out_.size();
-    out_.resize(at + count / 3 * 4);
-    const std::size_t used = EncodeTriples(in, count, out_.data() + at);
+    const std::size_t used = EncodeTriples(in, count, out_);
+    out_ += used / 3 * 4;
     for (std::size_t k = used; k < count; ++k) carry_[carried_++] = in[k];
 }
 
@@ -125,17 +123,17 @@ void Base64Encoder::Finish() {
     if (carried_ == 0) return;
     const unsigned char b0 = carry_[0];
     const unsigned char b1 = carried_ == 2 ? carry_[1] : 0;
-    out_ += kAlphabet[b0 >> 2];
-    out_ += kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
-    out_ += carried_ == 2 ? kAlphabet[(b1 & 15) << 2] : '=';
-    out_ += '=';
+    out_[0] = kAlphabet[b0 >> 2];
+    out_[1] = kAlphabet[((b0 & 3) << 4) | (b1 >> 4)];
+    out_[2] = carried_ == 2 ? kAlphabet[(b1 & 15) << 2] : '=';
+    out_[3] = '=';
+    out_ += 4;
     carried_ = 0;
 }
 
 std::string Base64Encode(std::string_view bytes) {
-    std::string out;
-    out.reserve(Base64Encoder::EncodedSize(bytes.size()));
-    Base64Encoder encoder(out);
+    std::string out(Base64Encoder::EncodedSize(bytes.size()), '\0');
+    Base64Encoder encoder(out.data());
     encoder.Feed(bytes.data(), bytes.size());
     encoder.Finish();
     return out;
