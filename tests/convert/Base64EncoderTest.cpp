@@ -69,12 +69,12 @@ std::string ReferenceBase64(const std::string& bytes) {
     return out;
 }
 
-// The fast way of the processor and the portable way give the same text,
-// for every length around their 12- and 16-byte steps.
+// The fast ways of the processor and the portable way give the same text,
+// for every length around their steps (12 bytes read as 16, 24 read as 32).
 TEST(Base64EncoderTest, FastAndPortableWaysMatchTheReference) {
     std::string bytes;
     unsigned state = 5;
-    for (std::size_t size = 0; size <= 100; ++size) {
+    for (std::size_t size = 0; size <= 200; ++size) {
         ASSERT_EQ(Base64Encode(bytes), ReferenceBase64(bytes)) << "size " << size;
         std::string portable(size / 3 * 4, '?');
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
