@@ -10,7 +10,7 @@ BUILD_DIR  ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # The package lists of scripts/packages/ that building and testing need.
-DEPS       ?= core gui mailreaders imap
+DEPS       ?= core gui mailreaders imap thunderbird
 WINDOWS_DIR  ?= build-windows
 WINDOWS_DEPS ?= core windows imap imap-windows
 # RelWithDebInfo's -O2 without its debug information: the same programs
@@ -98,11 +98,11 @@ windows-qt: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
 	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
 
-# Qt's toolchain file finds the Qt and loads the project's; SQLite and libcurl
-# come from the same cache. The three are made at the same time when the
-# cache lacks them: much of making SQLite and libcurl is spent in one process
-# (apt, their configure scripts, SQLite's generator), beside which Qt's
-# build goes on. A build tree configured before the window was built for
+# Qt's toolchain file finds the Qt and loads the project's; SQLite, libcurl
+# and Nettle come from the same cache. They are made at the same time when
+# the cache lacks them: much of making SQLite, libcurl and Nettle is spent
+# in one process (apt, their configure scripts, SQLite's generator), beside
+# which Qt's build goes on. A build tree configured before the window was built for
 # Windows is configured afresh.
 windows-configure: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
@@ -110,6 +110,7 @@ windows-configure: windows-deps
 	  $(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite) & sqlite=$$!; \
 	  status=0; \
 	  $(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl) || status=1; \
+	  $(call link_cached,scripts/nettle-for-windows,$(WINDOWS_DIR)/nettle) || status=1; \
 	  wait $$qt || status=1; wait $$sqlite || status=1; exit $$status
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
@@ -120,7 +121,8 @@ windows-configure: windows-deps
 		-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
 		-DQUILLBRIDGE_WINDOW=ON \
 		-DQUILLBRIDGE_SQLITE_AMALGAMATION=$(abspath $(WINDOWS_DIR))/sqlite \
-		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl >/dev/null
+		-DQUILLBRIDGE_CURL_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/curl \
+		-DQUILLBRIDGE_NETTLE_FOR_WINDOWS=$(abspath $(WINDOWS_DIR))/nettle >/dev/null
 
 # The Wine prefix is made before the build, whose test discovery runs the
 # test programs under Wine with a time limit.

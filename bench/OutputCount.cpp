@@ -17,7 +17,10 @@ bool WhereLayoutPuts(const fs::path& relative, OutputLayout layout) {
         case OutputLayout::Mbox:
             return depth == 1 && relative.extension() == ".mbox";
         case OutputLayout::Maildir:
+        case OutputLayout::ThunderbirdMaildir:
             return depth == 3 && relative.parent_path().filename() == "cur";
+        case OutputLayout::ThunderbirdMbox:
+            return depth == 1;
     }
     return false;
 }
@@ -28,6 +31,9 @@ OutputCount CountOutput(const std::string& directory, OutputLayout layout) {
     OutputCount count;
     for (const auto& entry : fs::recursive_directory_iterator(directory)) {
         if (!entry.is_regular_file()) continue;
+        const bool thunderbird =
+            layout == OutputLayout::ThunderbirdMbox || layout == OutputLayout::ThunderbirdMaildir;
+        if (thunderbird && entry.path().filename().string().front() == '.') continue;
         ++(WhereLayoutPuts(entry.path().lexically_relative(directory), layout) ? count.files : count.strays);
         count.bytes += static_cast<std::int64_t>(entry.file_size());
     }

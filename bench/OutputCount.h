@@ -11,6 +11,10 @@ enum class OutputLayout {
     EmlTree,  // <mailbox>/<number>.eml: the .eml format and the baseline
     Mbox,     // <mailbox>.mbox
     Maildir,  // <mailbox>/cur/<name>
+    // In a Thunderbird profile's folder "IncrediMail.sbd", whose hidden
+    // files (the conversion's record) count as neither:
+    ThunderbirdMbox,     // <mailbox>
+    ThunderbirdMaildir,  // <mailbox>/cur/<name>
 };
 
 struct OutputCount {

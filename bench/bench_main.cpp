@@ -10,8 +10,13 @@
 //     mbox and Maildir at most 1.15 x .eml's, with one job and with N;
 //   - with N jobs (the tool's default here), each format at most 1.15 x the
 //     baseline on N threads, and at least 2 x as fast as the one-thread one;
+//   - into a Thunderbird profile, at most 1.15 x mbox's wall time in the
+//     profile's mbox store and 1.15 x Maildir's in its maildir store, with one
+//     job and with N;
 //   - the peak RSS of every run of the tool at most the header rows held by
-//     the headers query + 3 x the largest message + 64 MiB.
+//     the headers query + 3 x the largest message + 64 MiB;
+//   - with N jobs, each format with --verify (every message read back and
+//     compared) at most 1.5 x its wall time without.
 // It also prints messages per second by jobs for .eml and the baseline, and
 // the system calls of one run of each under strace, without targets.
 #include <unistd.h>
@@ -47,6 +52,7 @@ constexpr double kFormatRatioTarget = 1.15;
 constexpr double kParallelRatioTarget = 1.15;
 constexpr double kSpeedUpTarget = 2.0;
 constexpr double kRssAllowanceMiB = 64;
+constexpr double kVerifyRatioTarget = 1.5;
 // The jobs of the scaling table.
 constexpr int kScalingJobs[] = {1, 2, 4, 8};
 // The console tool's default: the processors, at most this many.
@@ -109,11 +115,16 @@ GeneratedStore StoreFor(const Options& options, const std::string& directory) {
     return made;
 }
 
-enum class Program { Baseline, Eml, Mbox, Maildir };
+enum class Program { Baseline, Eml, Mbox, Maildir, ThunderbirdMbox, ThunderbirdMaildir };
+
+bool IntoThunderbird(Program program) {
+    return program == Program::ThunderbirdMbox || program == Program::ThunderbirdMaildir;
+}
 
 struct Contender {
     Program program;
     int jobs;
+    bool verify = false;  // the tool with --verify
     std::vector<ChildCost> costs;
     OutputCount written;
 };
@@ -128,6 +139,10 @@ std::string ProgramName(Program program) {
             return "mbox";
         case Program::Maildir:
             return "maildir";
+        case Program::ThunderbirdMbox:
+            return "thunderbird-mbox";
+        case Program::ThunderbirdMaildir:
+            return "thunderbird-maildir";
     }
     return {};
 }
@@ -135,7 +150,9 @@ std::string ProgramName(Program program) {
 std::string Name(Program program, int jobs) {
     return ProgramName(program) + " --jobs " + std::to_string(jobs);
 }
-std::string Name(const Contender& contender) { return Name(contender.program, contender.jobs); }
+std::string Name(const Contender& contender) {
+    return Name(contender.program, contender.jobs) + (contender.verify ? " --verify" : "");
+}
 
 // Where the contenders read the store and write their output, and what
 // they measured there.
@@ -145,9 +162,11 @@ struct Place {
     std::string output;
     std::vector<Contender> contenders;
 
-    const Contender& Find(Program program, int jobs) const {
+    const Contender& Find(Program program, int jobs, bool verify = false) const {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == jobs) return contender;
+            if (contender.program == program && contender.jobs == jobs && contender.verify == verify) {
+                return contender;
+            }
         }
         throw std::logic_error("no contender " + Name(program, jobs));
     }
@@ -159,13 +178,40 @@ struct Setting {
     int jobs;  // N
 };
 
-std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs) {
+// The Thunderbird profile of a run into one, in the output directory: the
+// preferences of Local Folders as Thunderbird writes them, in the store
+// layout of the program.
+std::string ProfileOf(const Place& place) { return place.output + "/profile"; }
+std::string ThunderbirdFolder(const Place& place) {
+    return ProfileOf(place) + "/Mail/Local Folders/IncrediMail.sbd";
+}
+
+void MakeProfile(const Place& place, Program program) {
+    fs::create_directories(ProfileOf(place));
+    std::ofstream prefs(ProfileOf(place) + "/prefs.js");
+    prefs << "user_pref(\"mail.server.server1.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
+          << "user_pref(\"mail.server.server1.storeContractID\", \"@mozilla.org/msgstore/"
+          << (program == Program::ThunderbirdMaildir ? "maildirstore" : "berkeleystore") << ";1\");\n"
+          << "user_pref(\"mail.server.server1.type\", \"none\");\n";
+}
+
+std::vector<std::string> CommandOf(const Setting& setting, const Place& place, Program program, int jobs,
+                                   bool verify = false) {
     const Options& options = setting.options;
     if (program == Program::Baseline) {
         return {options.baseline, "--jobs", std::to_string(jobs), place.store, place.output};
     }
-    return {options.tool,         "-q",     "--pause-ms",         "0",         "--format",
-            ProgramName(program), "--jobs", std::to_string(jobs), place.store, place.output};
+    if (IntoThunderbird(program)) {
+        return {options.tool, "-q",
+                "--pause-ms", "0",
+                "--jobs",     std::to_string(jobs),
+                place.store,  "thunderbird:" + ProfileOf(place)};
+    }
+    std::vector<std::string> command = {options.tool,         "-q",     "--pause-ms",        "0", "--format",
+                                        ProgramName(program), "--jobs", std::to_string(jobs)};
+    if (verify) command.push_back("--verify");
+    command.insert(command.end(), {place.store, place.output});
+    return command;
 }
 
 OutputLayout LayoutOf(Program program) {
@@ -174,13 +220,17 @@ OutputLayout LayoutOf(Program program) {
             return OutputLayout::Mbox;
         case Program::Maildir:
             return OutputLayout::Maildir;
+        case Program::ThunderbirdMbox:
+            return OutputLayout::ThunderbirdMbox;
+        case Program::ThunderbirdMaildir:
+            return OutputLayout::ThunderbirdMaildir;
         default:
             return OutputLayout::EmlTree;
     }
 }
 
 std::int64_t ExpectedFiles(const Setting& setting, Program program) {
-    if (program != Program::Mbox) return setting.store.messages;
+    if (program != Program::Mbox && program != Program::ThunderbirdMbox) return setting.store.messages;
     // Messages go to the mailboxes in turn: every mailbox has one when there
     // are enough.
     return std::min<std::int64_t>(setting.store.messages, setting.options.shape.mailboxes);
@@ -192,20 +242,22 @@ std::vector<int> OneAndN(int jobs) { return jobs > 1 ? std::vector<int>{1, jobs}
 // The comparisons' pairs side by side; each contender once.
 std::vector<Contender> ContendersFor(int jobs) {
     std::vector<Contender> contenders;
-    const auto add = [&](Program program, int n) {
+    const auto add = [&](Program program, int n, bool verify = false) {
         for (const Contender& contender : contenders) {
-            if (contender.program == program && contender.jobs == n) return;
+            if (contender.program == program && contender.jobs == n && contender.verify == verify) return;
         }
-        contenders.push_back({program, n, {}, {}});
+        contenders.push_back({program, n, verify, {}, {}});
     };
     for (int n : OneAndN(jobs)) {
-        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir})
+        for (Program program : {Program::Baseline, Program::Eml, Program::Mbox, Program::Maildir,
+                                Program::ThunderbirdMbox, Program::ThunderbirdMaildir})
             add(program, n);
     }
     for (int n : kScalingJobs) {
         add(Program::Baseline, n);
         add(Program::Eml, n);
     }
+    for (Program program : {Program::Eml, Program::Mbox, Program::Maildir}) add(program, jobs, true);
     return contenders;
 }
 
@@ -224,14 +276,19 @@ void EmptyDirectory(const std::string& directory) {
 ChildCost RunOnce(const Setting& setting, Place& place, Contender& contender) {
     if (interrupted) throw std::runtime_error("interrupted");
     EmptyDirectory(place.output);
+    if (IntoThunderbird(contender.program)) MakeProfile(place, contender.program);
     ::sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(setting.options.settleMs));
     if (interrupted) throw std::runtime_error("interrupted");
-    const ChildCost cost = RunChild(CommandOf(setting, place, contender.program, contender.jobs));
+    // A verification that finds damage ends with status 4.
+    const ChildCost cost =
+        RunChild(CommandOf(setting, place, contender.program, contender.jobs, contender.verify));
     if (cost.exitStatus != 0) {
         throw std::runtime_error(Name(contender) + " ended with status " + std::to_string(cost.exitStatus));
     }
-    const OutputCount written = CountOutput(place.output, LayoutOf(contender.program));
+    const OutputCount written =
+        CountOutput(IntoThunderbird(contender.program) ? ThunderbirdFolder(place) : place.output,
+                    LayoutOf(contender.program));
     const std::int64_t expected = ExpectedFiles(setting, contender.program);
     if (written.files != expected || written.strays != 0) {
         throw std::runtime_error(Name(contender) + " wrote " + std::to_string(written.files) + " files of " +
@@ -352,6 +409,12 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
             targets.AtMostTimes(place.Find(format, jobs), place.Find(Program::Eml, jobs), kFormatRatioTarget);
         }
     }
+    for (int jobs : OneAndN(n)) {
+        targets.AtMostTimes(place.Find(Program::ThunderbirdMbox, jobs), place.Find(Program::Mbox, jobs),
+                            kFormatRatioTarget);
+        targets.AtMostTimes(place.Find(Program::ThunderbirdMaildir, jobs), place.Find(Program::Maildir, jobs),
+                            kFormatRatioTarget);
+    }
     if (n > 1) {
         for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
             targets.AtMostTimes(place.Find(format, n), place.Find(Program::Baseline, n),
@@ -360,6 +423,9 @@ bool CheckTargets(const Setting& setting, const Place& place, double rssLimitMiB
         }
     } else {
         std::printf("  (one processor: no targets for the jobs side by side)\n");
+    }
+    for (Program format : {Program::Eml, Program::Mbox, Program::Maildir}) {
+        targets.AtMostTimes(place.Find(format, n, true), place.Find(format, n), kVerifyRatioTarget);
     }
     for (const Contender& contender : place.contenders) {
         if (contender.program != Program::Baseline) targets.RssAtMost(contender, rssLimitMiB);

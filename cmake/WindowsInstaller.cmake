@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer (`make windows-installer`):
 # quillbridge-setup-<version>.exe in the build tree, made by makensis from
-# packaging/windows/quillbridge.nsi with the two programs stripped of their
+# packaging/windows/quillbridge.nsi with the three programs stripped of their
 # debug information, the licence and the notices of what the programs link.
 # The programs must need nothing beside them: only with a static Qt (the
 # cross build's), and a strip of the target's.
@@ -23,6 +23,7 @@ add_custom_command(OUTPUT ${QUILLBRIDGE_SETUP}
           -DSQLITE_VERSION_FILE=${QUILLBRIDGE_SQLITE_AMALGAMATION}/VERSION
           -P ${PROJECT_SOURCE_DIR}/cmake/CheckNotices.cmake
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}
+  COMMAND ${CMAKE_STRIP} -o ${_stage}/quillbridge-assistant.exe $<TARGET_FILE:quillbridge-assistant>
   COMMAND ${CMAKE_STRIP} -o ${_stage}/quillbridge.exe $<TARGET_FILE:quillbridge>
   COMMAND ${CMAKE_STRIP} -o ${_stage}/quillbridge-cli.exe $<TARGET_FILE:quillbridge-cli>
   # Windows' own editors of old show a text with LF line ends as one line.
@@ -31,11 +32,11 @@ add_custom_command(OUTPUT ${QUILLBRIDGE_SETUP}
   COMMAND ${CMAKE_COMMAND} -DFROM=${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES/windows.txt
           -DTO=${_stage}/THIRD-PARTY-NOTICES.txt -P ${PROJECT_SOURCE_DIR}/cmake/CopyWithCrlf.cmake
   COMMAND ${QUILLBRIDGE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DSTAGE=${_stage}
-          -DICON=${PROJECT_SOURCE_DIR}/resources/quillbridge.ico -DOUTFILE=${QUILLBRIDGE_SETUP} ${_nsi}
-  DEPENDS quillbridge quillbridge-cli ${_nsi} ${PROJECT_SOURCE_DIR}/LICENSE
+          -DICON=${PROJECT_SOURCE_DIR}/resources/quillbridge-assistant.ico -DOUTFILE=${QUILLBRIDGE_SETUP} ${_nsi}
+  DEPENDS quillbridge-assistant quillbridge quillbridge-cli ${_nsi} ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES/windows.txt ${PROJECT_SOURCE_DIR}/cmake/CopyWithCrlf.cmake
           ${PROJECT_SOURCE_DIR}/cmake/CheckNotices.cmake
-          ${PROJECT_SOURCE_DIR}/resources/quillbridge.ico
+          ${PROJECT_SOURCE_DIR}/resources/quillbridge-assistant.ico
   COMMENT "Making the installer quillbridge-setup-${PROJECT_VERSION}.exe"
   VERBATIM)
 add_custom_target(windows-installer DEPENDS ${QUILLBRIDGE_SETUP})

@@ -90,6 +90,26 @@ TEST(ImapUrlTest, RefusesWithAReason) {
     EXPECT_FALSE(IsImapUrl("imapsfolder"));
 }
 
+TEST(ImapUrlTest, TheTextOfTheFieldsIsTakenApartIntoTheSameFields) {
+    const ImapUrl cases[] = {
+        {true, "anna@gmail.com", "imap.gmail.com", 993, "IncrediMail"},
+        {true, "anna:b@x/y%z #?", "mail.example.org", 10993, "Old mail/2009 \xc3\xa4"},
+        {true, "quill", "2001:db8::5", 993, ""},
+        {false, "quill", "127.0.0.1", 10143, "a/b"},
+    };
+    for (const ImapUrl& url : cases) {
+        const std::string text = ImapUrlText(url);
+        SCOPED_TRACE(text);
+        const ImapUrl parsed = ParseImapUrl(text);
+        EXPECT_EQ(parsed.tls, url.tls);
+        EXPECT_EQ(parsed.user, url.user);
+        EXPECT_EQ(parsed.host, url.host);
+        EXPECT_EQ(parsed.port, url.port);
+        EXPECT_EQ(parsed.prefix, url.prefix);
+    }
+    EXPECT_EQ(ImapUrlText(cases[0]), "imaps://anna%40gmail.com@imap.gmail.com:993/IncrediMail");
+}
+
 // Secrets and folders from a table instead of the process's environment.
 SecretSources Sources(std::map<std::string, std::string> environment, std::optional<std::string> typed = {}) {
     SecretSources sources;

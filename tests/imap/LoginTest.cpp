@@ -3,7 +3,10 @@
 // certificate not trusted.
 #include <gtest/gtest.h>
 
+#include "files/StoreLayout.h"
 #include "imap/UploadFixture.h"
+#include "job/ImapTarget.h"
+#include "run/ConvertStore.h"
 #include "support/TempDir.h"
 
 namespace qb::test {
@@ -91,6 +94,35 @@ TEST_F(LoginTest, NoServerEndsTheRunWithWhereItWasLookedFor) {
               std::string::npos)
         << error;
     ExpectReleased();
+}
+
+TEST_F(LoginTest, APasswordHandedToTheProgramComesBeforeTheEnvironmentAndTheTerminal) {
+    SecretSources sources;
+    sources.environment = [&](const char* name) -> std::optional<std::string> {
+        const std::string variable = name;
+        if (variable == "QUILLBRIDGE_IMAP_PASSWORD" || variable == "QUILLBRIDGE_IMAP_OAUTH2_TOKEN")
+            return "not-" + server.Password();
+        return std::nullopt;
+    };
+    bool asked = false;
+    sources.askHidden = [&](const std::string&) {
+        asked = true;
+        return std::optional<std::string>("not-" + server.Password());
+    };
+    sources.typed = [&] { return std::optional<std::string>(server.Password()); };
+    UploadSettings settings;
+    settings.caFile = server.CaFile();
+    settings.journal = journalPath;
+    StoreComponents components;
+    RunState state;
+    FileSystem files;
+    RunOptions run;
+    run.pause = std::chrono::milliseconds(0);
+    UploadToImap(StoreLayout(storeDir), "imaps://quill@localhost:" + std::to_string(server.ImapsPort()) + "/",
+                 settings, view, components, state, files, run, sources);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Done(), 2);
+    EXPECT_EQ(ReadFile(journalPath).find(server.Password()), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows installer as a person runs it silently on a new Windows: it
-// installs both programs, the texts, the Start-menu entry and the entry in
+// installs the three programs, the texts, the Start-menu entries (the
+// assistant's first) and the entry in
 // the list of installed programs; the installed console tool converts a
 // store; the uninstaller takes all of it away again. Runs in a Wine prefix
 // made for it alone (in-fresh-prefix), which QUILLBRIDGE_SETUP names the
@@ -111,12 +112,17 @@ TEST_F(InstallerTest, InstallsSilentlyConvertsWithTheInstalledToolAndUninstallsW
     const test::ProgramResult install = RunProgram(setup, {"/S"});
     ASSERT_EQ(install.status, 0) << install.err;
     const std::string folder = KnownFolder(FOLDERID_ProgramFiles) + "\\Quillbridge";
-    for (const char* name : {"quillbridge.exe", "quillbridge-cli.exe", "uninstall.exe", "LICENSE.txt",
-                             "THIRD-PARTY-NOTICES.txt"}) {
+    for (const char* name : {"quillbridge-assistant.exe", "quillbridge.exe", "quillbridge-cli.exe",
+                             "uninstall.exe", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"}) {
         EXPECT_TRUE(PathExists(folder + "\\" + name)) << name;
     }
-    const std::string shortcut = KnownFolder(FOLDERID_CommonPrograms) + "\\Quillbridge.lnk";
-    EXPECT_EQ(ShortcutTarget(shortcut), folder + "\\quillbridge.exe");
+    // The assistant first in the Start menu, which sorts by name.
+    const std::string menu = KnownFolder(FOLDERID_CommonPrograms);
+    const std::string shortcut = menu + "\\Quillbridge Assistant.lnk";
+    const std::string window = menu + "\\Quillbridge EML Converter.lnk";
+    EXPECT_EQ(ShortcutTarget(shortcut), folder + "\\quillbridge-assistant.exe");
+    EXPECT_EQ(ShortcutTarget(window), folder + "\\quillbridge.exe");
+    EXPECT_FALSE(PathExists(menu + "\\Quillbridge.lnk"));
     EXPECT_EQ(UninstallEntry(L"DisplayName"), "Quillbridge");
     EXPECT_EQ(UninstallEntry(L"DisplayVersion"), QUILLBRIDGE_VERSION);
     EXPECT_EQ(UninstallEntry(L"InstallLocation"), folder);
@@ -140,10 +146,17 @@ TEST_F(InstallerTest, InstallsSilentlyConvertsWithTheInstalledToolAndUninstallsW
                     HasSubstr(QUILLBRIDGE_VERSION));
     }
 
+    // The installed assistant starts, and says what is wrong with an option.
+    const test::ProgramResult assistant =
+        RunProgram(folder + "\\quillbridge-assistant.exe", {"--pause-ms", "soon"});
+    EXPECT_EQ(assistant.status, 2);
+    EXPECT_THAT(assistant.err, HasSubstr("\"soon\" is not a number of milliseconds"));
+
     const test::ProgramResult uninstall = RunProgram(folder + "\\uninstall.exe", {"/S"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_TRUE(GoneSoon(folder)) << "left in " << folder << ":" << EntriesOf(folder);
     EXPECT_FALSE(PathExists(shortcut));
+    EXPECT_FALSE(PathExists(window));
     EXPECT_EQ(UninstallEntry(L"InstallLocation"), std::nullopt);
 }
 

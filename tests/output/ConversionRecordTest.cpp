@@ -51,9 +51,10 @@ TEST(ConversionRecordTest, WrittenAndReadBackAsItWasWithAnyBytesInItsNames) {
     EXPECT_EQ(first.store.fingerprint, kStore.fingerprint);
     EXPECT_EQ(first.format, "maildir");
     EXPECT_EQ(first.state, Conversion::State::Stopped);
-    EXPECT_THAT(first.written,
-                ElementsAre(WrittenEntry{WrittenEntry::Kind::Folder, "In\tbox\\x", "In\tbox\\x"},
-                            WrittenEntry{WrittenEntry::Kind::Folder, "Line\r\nbreak \xE9", "Line\r\nbreak \xE9"}));
+    EXPECT_THAT(
+        first.written,
+        ElementsAre(WrittenEntry{WrittenEntry::Kind::Folder, "In\tbox\\x", "In\tbox\\x"},
+                    WrittenEntry{WrittenEntry::Kind::Folder, "Line\r\nbreak \xE9", "Line\r\nbreak \xE9"}));
     EXPECT_EQ(read->conversions[1].written[0].kind, WrittenEntry::Kind::File);
     // One line per field: the escapes keep the file's lines whole.
     EXPECT_THAT(test::ReadFile(ConversionRecord::PathIn(dir.path())),
@@ -109,7 +110,8 @@ TEST(ConversionRecordTest, LinesOfLaterVersionsArePassedOverAndDamageIsNamed) {
         {"quillbridge-conversion-record\t2\n", "line 1: it is of version 2, not 1"},
         {"quillbridge-conversion-record\t1\nstore\t/s\n", "line 2: \"store\" comes before any conversion"},
         {"quillbridge-conversion-record\t1\nconversion\nstate\tdone\n", "line 3: an unknown state \"done\""},
-        {"quillbridge-conversion-record\t1\nconversion\nwritten\tfolder\tInbox\n", "line 3: a \"written\" line"},
+        {"quillbridge-conversion-record\t1\nconversion\nwritten\tfolder\tInbox\n",
+         "line 3: a \"written\" line"},
         {"quillbridge-conversion-record\t1\nconversion\nstore\t/s\\", "line 3: its last line does not end"},
         {"quillbridge-conversion-record\t1\nconversion\nstore\t/s\\q\n", "line 3: an unknown escape \"\\q\""},
     };

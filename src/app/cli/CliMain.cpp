@@ -10,6 +10,7 @@
 #include "cli/StopSignals.h"
 #include "cli/SummaryTable.h"
 #include "common/ErrorText.h"
+#include "files/FileLayer.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "find/StoreFinder.h"
@@ -17,6 +18,7 @@
 #include "job/ConversionJob.h"
 #include "job/ImapTarget.h"
 #include "job/RunReport.h"
+#include "job/ThunderbirdChoice.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -94,6 +96,9 @@ JobRequest RequestOf(const CliOptions& options, std::vector<FoundStore> stores) 
     request.destination = options.destination;
     request.list = options.list;
     request.output = options.output;
+    request.formatChosen = options.formatGiven;
+    if (options.verify) request.verify = VerifyMode::AfterRun;
+    if (options.verifyOnly) request.verify = VerifyMode::Only;
     request.upload = options.upload;
     request.pause = std::chrono::milliseconds(options.pauseMs);
     return request;
@@ -116,16 +121,28 @@ public:
         const bool signalled = StopSignalled();
         RestoreStopSignals();
         Finish();
+        if (Damaged()) return kExitDamaged;
         if (signalled) return kExitSignalled;
         if (view_.Ended()) return kExitRunEnded;
         return view_.ErrorLines() > 0 ? kExitErrorLines : kExitClean;
     }
 
 private:
+    bool Damaged() {
+        for (const StoreRun& run : job_.Report().runs) {
+            if (run.verification && run.verification->Damaged()) return true;
+        }
+        return false;
+    }
+
     void Finish() {
-        if (!options_.list) {
+        if (!options_.list && !options_.verifyOnly) {
             PrintSummaryTable(err_, job_.Report().runs);
-            view_.ShowSummary(job_.Written(), job_.Total(), options_.destination);
+            const ThunderbirdTarget* thunderbird = job_.Thunderbird();
+            view_.ShowSummary(job_.Written(), job_.Total(),
+                              thunderbird ? "Thunderbird (Local Folders, " + thunderbird->FolderName() + ")"
+                                          : options_.destination);
+            if (thunderbird) err_ << WhereInThunderbird(*thunderbird) << "\n";
         }
         if (options_.reportPath.empty()) return;
         if (auto failure = ErrorTextOf([&] { WriteReport(options_.reportPath, job_.Report(), files_); })) {
@@ -144,8 +161,9 @@ private:
 }  // namespace
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool terminal) {
-    CLI::App app("Converts an IncrediMail message store into .eml files, mbox or Maildir.",
-                 "quillbridge-cli");
+    CLI::App app(
+        "Converts an IncrediMail message store into .eml files, mbox or Maildir, or into Thunderbird.",
+        "quillbridge-cli");
     CliOptions options;
     DescribeOptions(app, options);
     try {
@@ -159,9 +177,28 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         err << "quillbridge-cli: " << *problem << "\n";
         return kExitUsage;
     }
+    if (options.listProfiles) {
+        out << ThunderbirdProfileListing(SystemThunderbirdProfiles());
+        return kExitClean;
+    }
+    options.formatGiven = app.count("--format") > 0;
+    if (options.verifyOnly && !IsImapUrl(options.destination) &&
+        !IsThunderbirdDestination(options.destination) && !DirectoryExists(options.destination)) {
+        err << "quillbridge-cli: there is nothing to verify: no folder " << Quoted(options.destination)
+            << ".\n";
+        return kExitUsage;
+    }
     std::vector<FoundStore> stores = StoresToConvert(options, err);
     if (stores.empty()) return kExitUsage;
-    return Invocation(options, std::move(stores), out, err, terminal).Run();
+    // A destination that cannot be written into (Thunderbird open) is
+    // refused before anything is read or written.
+    std::optional<Invocation> invocation;
+    if (auto refusal =
+            ErrorTextOf([&] { invocation.emplace(options, std::move(stores), out, err, terminal); })) {
+        err << "quillbridge-cli: " << *refusal << "\n";
+        return kExitUsage;
+    }
+    return invocation->Run();
 }
 
 }  // namespace qb

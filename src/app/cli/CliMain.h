@@ -11,6 +11,7 @@ enum ExitStatus : int {
     kExitErrorLines = 1,  // ended normally, with error lines
     kExitUsage = 2,
     kExitRunEnded = 3,     // an error or the error notice ended the run
+    kExitDamaged = 4,      // a message verified is missing, differs or is there twice
     kExitSignalled = 130,  // a stop signal stopped the run
 };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOptions.h"
 
-#include <algorithm>
 #include <map>
-#include <thread>
 
 #include "files/PathNames.h"
+#include "job/ThunderbirdChoice.h"
+#include "job/WriterJobs.h"
 
 #ifndef QUILLBRIDGE_VERSION
 #define QUILLBRIDGE_VERSION "unknown"
@@ -21,13 +21,6 @@ constexpr const char* kLicenceNotice =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.";
 
-// Writing scales with the processors up to about this many threads.
-constexpr unsigned kMostDefaultJobs = 8;
-
-int DefaultJobs() {
-    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs));
-}
-
 CLI::Validator Milliseconds() {
     return CLI::Validator(
         [](std::string& text) {
@@ -41,7 +34,7 @@ CLI::Validator Milliseconds() {
 }  // namespace
 
 void DescribeOptions(CLI::App& app, CliOptions& options) {
-    options.output = FileOutput{FileFormat::Eml, DefaultJobs()};
+    options.output = FileOutput{FileFormat::Eml, DefaultWriterJobs()};
     // On Windows CLI11 would take "/x" for an option; here it is a path.
     app.allow_windows_style_options(false);
     const std::map<std::string, FileFormat> formats = {
@@ -62,6 +55,18 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
         "--list", options.list,
         "show the store's mailboxes (messages, bytes, messages with attachments, attachments missing "
         "from the store) and write nothing");
+    CLI::Option* verify = app.add_flag(
+        "--verify", options.verify,
+        "after the run, read every message written back from the destination and compare it with the "
+        "store's, byte for byte (SHA-256): one line for each message missing, different, truncated or "
+        "duplicated, and \"Verified N of M messages\"");
+    app.add_flag("--verify-only", options.verifyOnly,
+                 "write nothing: compare a destination written before with the store in the same way "
+                 "(its format is told by what it holds, unless --format is given)")
+        ->excludes(verify);
+    app.add_flag("--list-profiles", options.listProfiles,
+                 "show the Thunderbird profiles found, the one \"thunderbird\" writes into marked, and write "
+                 "nothing (no STORE_DIR)");
     app.add_flag("--all-identities", options.allIdentities,
                  "STORE_DIR holds the stores of several IncrediMail identities: convert each into "
                  "DESTINATION/<identity>");
@@ -88,22 +93,34 @@ void DescribeOptions(CLI::App& app, CliOptions& options) {
                          "the program's version and licence");
     app.add_option("STORE_DIR", options.storeDirectory,
                    "IncrediMail's \"Message Store\" folder, which holds Containers.db (or a folder above it: "
-                   "the stores in it are listed)")
-        ->required();
-    app.add_option("DESTINATION", options.destination,
-                   "the folder that receives the mailboxes, made when missing");
+                   "the stores in it are listed)");
+    app.add_option(
+        "DESTINATION", options.destination,
+        "the folder that receives the mailboxes, made when missing; or thunderbird: into Local "
+        "Folders of the Thunderbird profile that Thunderbird opens, a folder \"IncrediMail\" with one "
+        "subfolder per mailbox, every message read (thunderbird:PROFILE_FOLDER names the profile; "
+        "close Thunderbird first)");
     const std::string separator(1, kDirectorySeparator);
     app.footer(
         "Each message becomes DESTINATION" + separator + "<mailbox>" + separator +
         "<number>.eml (or goes into the mbox or Maildir of its mailbox).\n"
         "Exit status: 0 clean, 1 error lines, 2 usage error or no store found, 3 the run was ended by an "
-        "error,\n130 stopped by a signal.\n\n"
+        "error,\n4 a message verified is missing, differs or is there twice, 130 stopped by a signal.\n\n"
         "Free software under the GNU GPL version 3 or later (GPL-3.0-or-later); no warranty.");
 }
 
 void CheckOptions(const CLI::App& app, const CliOptions& options) {
+    if (options.listProfiles) return;
+    if (app.count("STORE_DIR") == 0) throw CLI::RequiredError("STORE_DIR");
     // DESTINATION given as "" is the run's to refuse, as the window does.
     if (!options.list && app.count("DESTINATION") == 0) throw CLI::RequiredError("DESTINATION");
+    if (options.list && (options.verify || options.verifyOnly)) {
+        throw CLI::ValidationError("--list writes nothing and reads no destination: it cannot be verified");
+    }
+    if (app.count("--format") > 0 && IsThunderbirdDestination(options.destination)) {
+        throw CLI::ValidationError(
+            "--format", "Thunderbird's profile decides how its folders are kept: leave out --format");
+    }
 }
 
 }  // namespace qb

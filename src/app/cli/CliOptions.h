@@ -18,7 +18,11 @@ struct CliOptions {
     bool events = false;
     bool quiet = false;
     bool list = false;
+    bool listProfiles = false;
     bool allIdentities = false;
+    bool verify = false;
+    bool verifyOnly = false;
+    bool formatGiven = false;  // --format was given
     std::string reportPath;
     UploadSettings upload;
 };
@@ -26,8 +30,9 @@ struct CliOptions {
 // The options, positionals and texts of `--help`, bound to `options`.
 void DescribeOptions(CLI::App& app, CliOptions& options);
 
-// Throws CLI::ParseError for what the options cannot say by themselves: a
-// DESTINATION is needed unless --list is given.
+// Throws CLI::ParseError for what the options cannot say by themselves:
+// STORE_DIR is needed unless --list-profiles is given, a DESTINATION unless
+// --list or --list-profiles is.
 void CheckOptions(const CLI::App& app, const CliOptions& options);
 
 }  // namespace qb

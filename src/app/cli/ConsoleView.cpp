@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "verify/Verification.h"
+
 namespace qb {
 namespace {
 
@@ -92,6 +94,17 @@ void ConsoleView::ShowFailure(const std::string& text) {
     ended_ = true;
     ++failures_;
     ErrLine("Error: " + text);
+}
+
+void ConsoleView::ShowVerification(const Verification& verification) {
+    for (const MailboxVerification& mailbox : verification.mailboxes) {
+        for (const MessageProblem& problem : mailbox.problems) {
+            Event("verify-failure", ProblemLine(problem));
+            ErrLine(ProblemLine(problem));
+        }
+    }
+    Event("verified", VerifiedLine(verification));
+    ErrLine(VerifiedLine(verification));
 }
 
 void ConsoleView::ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination) {

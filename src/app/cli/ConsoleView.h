@@ -37,6 +37,9 @@ public:
 
     // An error that ended the run, as raised.
     void ShowFailure(const std::string& text) override;
+    // A line for each message not found intact, then "Verified N of M
+    // messages"; shown also with the progress display off.
+    void ShowVerification(const Verification& verification) override;
     // The closing line on `err`: messages written, of how many, errors.
     void ShowSummary(std::int32_t written, std::int32_t total, const std::string& destination);
 

@@ -8,9 +8,13 @@
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
+#include "job/ThunderbirdChoice.h"
 #include "output/FileConversion.h"
 #include "output/ListingDestination.h"
 #include "run/ConvertStore.h"
+#include "verify/ExpectedMessages.h"
+#include "verify/FileVerification.h"
+#include "verify/Verify.h"
 
 namespace qb {
 namespace {
@@ -22,14 +26,25 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                              SecretSources secrets)
     : request_(std::move(request)), view_(view), state_(state), files_(files), secrets_(std::move(secrets)) {
-    report_.format = request_.list ? "list" : FileFormatName(request_.output.format);
+    report_.format = request_.list ? "list"
+                     : IsThunderbirdDestination(request_.destination)
+                         ? "thunderbird"
+                         : FileFormatName(request_.output.format);
     report_.destination = request_.destination;
+    report_.verifyOnly = request_.verify == VerifyMode::Only;
+    if (!request_.list && IsThunderbirdDestination(request_.destination)) {
+        std::vector<StoreIdentity> stores;
+        for (const FoundStore& store : request_.stores) stores.push_back(StoreIdentityOf(store.path));
+        thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
+                                                           std::move(stores), files_);
+    }
 }
 
 std::string ConversionJob::DestinationOf(const FoundStore& store) const {
     const std::string& destination = request_.destination;
     if (request_.stores.size() == 1 || destination.empty()) return destination;
     if (IsImapUrl(destination)) return ImapUrlWithFolder(destination, store.identity);
+    if (thunderbird_) return destination + "/" + store.identity;
     return WithTrailingSeparator(destination) + store.identity;
 }
 
@@ -38,43 +53,128 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
     for (const FoundStore& store : request_.stores) {
         if (stopRequested && stopRequested()) break;
         const std::string destination = DestinationOf(store);
-        report_.runs.push_back({store.path, destination, {}});
+        report_.runs.push_back({store.path, destination, {}, {}});
         StoreRun& run = report_.runs.back();
-        if (!request_.list && !destination.empty() && !IsImapUrl(destination) &&
-            !CreateDirectoryPath(destination)) {
+        if (auto refusal = VerifyRefusal(destination)) {
+            run.account.End(RunAccount::Ending::Failed, *refusal);
+            view_.ShowFailure(*refusal);
+            view_.StoreEnded(run);
+            break;
+        }
+        if (!request_.list && request_.verify != VerifyMode::Only && !thunderbird_ && !destination.empty() &&
+            !IsImapUrl(destination) && !CreateDirectoryPath(destination)) {
             const std::string failure = "Unable to create the folder " + Quoted(destination);
             run.account.End(RunAccount::Ending::Failed, failure);
             view_.ShowFailure(failure);
             view_.StoreEnded(run);
             break;
         }
-        Convert(store.path, destination, run.account);
+        Convert(store, destination, run);
         view_.StoreEnded(run);
     }
     report_.ended = std::chrono::system_clock::now();
 }
 
-void ConversionJob::Convert(const std::string& storeDirectory, const std::string& destination,
-                            RunAccount& account) {
+FileFormat ConversionJob::FormatOf(const std::string& destination) const {
+    if (request_.verify == VerifyMode::Only && !request_.formatChosen) {
+        if (const auto found = FileFormatFound(destination, files_)) return *found;
+    }
+    return request_.output.format;
+}
+
+void ConversionJob::Convert(const FoundStore& found, const std::string& destination, StoreRun& storeRun) {
     // The store's links are followed once, here, for the whole run.
-    const StoreLayout store(storeDirectory);
+    const StoreLayout store(found.path);
     StoreComponents components;
     RunOptions run;
     run.pause = request_.pause;
-    run.account = &account;
+    run.account = &storeRun.account;
+    ExpectedMessages expected;
+    if (request_.verify != VerifyMode::Off) run.expected = &expected;
     if (auto failure = ErrorTextOf([&] {
             if (request_.list) {
                 ListingDestination listing{store, files_};
                 ConvertStore(store, listing, view_, components, state_, files_, run);
+            } else if (request_.verify == VerifyMode::Only) {
+                // The store's messages as the destination would give them
+                // back, prepared and hashed; nothing is written.
+                const ReadBack form =
+                    IsImapUrl(destination) ? ReadBack::AsPrepared : ReadBackOf(FormatOf(destination));
+                if (!request_.formatChosen) report_.format = FileFormatName(FormatOf(destination));
+                const auto digests = MakeDigestDestination(form, store, files_, request_.output.jobs);
+                ConvertStore(store, *digests, view_, components, state_, files_, run);
             } else if (IsImapUrl(destination)) {
                 UploadToImap(store, destination, request_.upload, view_, components, state_, files_, run,
                              secrets_);
+            } else if (thunderbird_) {
+                ConvertIntoThunderbird(store, found, components, run);
             } else {
-                ConvertStore(store, destination, view_, components, state_, request_.output, files_, run);
+                FileOutput output = request_.output;
+                output.digests = request_.verify == VerifyMode::AfterRun;
+                ConvertStore(store, destination, view_, components, state_, output, files_, run);
             }
         })) {
         view_.ShowFailure(*failure);
+        return;
     }
+    if (request_.verify != VerifyMode::Off) Verify(destination, expected, storeRun);
+}
+
+std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination) const {
+    // Each kind of destination has its reader: an IMAP account's and
+    // Thunderbird's profile's (whose copy of a message is ThunderbirdCopy)
+    // come in here.
+    if (IsImapUrl(destination) || thunderbird_) return nullptr;
+    return MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
+                          request_.output.jobs);
+}
+
+std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& destination) const {
+    // A run asked to verify what it writes still writes into a kind that
+    // cannot be read back, and says that it did not verify.
+    if (request_.verify != VerifyMode::Only) return std::nullopt;
+    if (!ReaderOf(destination))
+        return "This version cannot verify " + Quoted(destination) +
+               ": it verifies folders of .eml, mbox or Maildir files";
+    if (request_.verify == VerifyMode::Only && !DirectoryExists(destination)) {
+        return "There is nothing to verify: no folder " + Quoted(destination);
+    }
+    return std::nullopt;
+}
+
+void ConversionJob::Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run) {
+    const RunAccount::Ending ending = run.account.HowItEnded();
+    if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
+    // Without the whole store's digests a check would miss what is not there.
+    if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
+        return view_.ShowNotice("Not verified: the store could not be read to its end");
+    }
+    const std::unique_ptr<DestinationReader> reader = ReaderOf(destination);
+    if (!reader)
+        return view_.ShowNotice("Not verified: this version cannot read back " + Quoted(destination));
+    if (auto failure = ErrorTextOf([&] { run.verification = qb::Verify(expected, *reader); })) {
+        view_.ShowFailure("The verification could not read the destination: " + *failure);
+        return;
+    }
+    view_.ShowVerification(*run.verification);
+}
+
+void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                           StoreComponents& components, const RunOptions& run) {
+    const StoreIdentity identity = StoreIdentityOf(found.path);
+    const std::string folder = request_.stores.size() > 1 ? found.identity : "";
+    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs);
+    if (request_.output.jobs > 1) files_.ShareReads(true);
+    try {
+        ConvertStore(store, *into, view_, components, state_, files_, run);
+    } catch (...) {
+        thunderbird_->Ended(identity, Conversion::State::Failed);
+        throw;
+    }
+    const RunAccount::Ending ending = run.account->HowItEnded();
+    thunderbird_->Ended(identity, ending == RunAccount::Ending::Completed ? Conversion::State::Complete
+                                  : ending == RunAccount::Ending::Stopped ? Conversion::State::Stopped
+                                                                          : Conversion::State::Failed);
 }
 
 std::int32_t ConversionJob::Written() const {

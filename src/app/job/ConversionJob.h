@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,21 +13,39 @@
 #include "job/JobView.h"
 #include "job/RunReport.h"
 #include "output/FileOutput.h"
+#include "output/ThunderbirdTarget.h"
+#include "run/ConvertStore.h"
 #include "run/RunState.h"
+#include "verify/DestinationReader.h"
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
+class StoreLayout;
+
+// Whether the messages are read back from the destination and compared with
+// the store's.
+enum class VerifyMode {
+    Off,
+    AfterRun,  // each message the run counted as written (--verify)
+    Only,      // a destination written before, against the whole store; nothing written (--verify-only)
+};
 
 // What a person asked to be converted, and where to.
 struct JobRequest {
     std::vector<FoundStore> stores;
-    // A folder, or an imap:// or imaps:// URL; with several stores each goes
+    // A folder, an imap:// or imaps:// URL, or "thunderbird" (the default
+    // profile) or "thunderbird:PROFILE_FOLDER"; with several stores each goes
     // into a folder of its identity's name below it. Empty with `list`.
     std::string destination;
     // List what each store holds and write nothing.
     bool list = false;
     FileOutput output;
+    // With VerifyMode::Only: false lets what the destination holds tell its
+    // file format, in place of `output.format`.
+    bool formatChosen = true;
+    VerifyMode verify = VerifyMode::Off;
     UploadSettings upload;
     std::chrono::milliseconds pause{0};
 };
@@ -37,7 +57,10 @@ struct JobRequest {
 // it does not escape.
 class ConversionJob {
 public:
-    // `view`, `state` and `files` must outlive the job.
+    // `view`, `state` and `files` must outlive the job. A Thunderbird
+    // profile is taken here and held for the job's life: throws Error, with
+    // nothing written, when it cannot be written into (Thunderbird has it
+    // open, no profile or no Local Folders).
     ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                   SecretSources secrets = SystemSecretSources());
 
@@ -50,11 +73,25 @@ public:
     // Written messages and messages in the stores, over every store run.
     std::int32_t Written() const;
     std::int32_t Total() const;
+    // The Thunderbird profile's folder being written, when the destination
+    // is Thunderbird.
+    const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
     // Where the messages of `store` go.
     std::string DestinationOf(const FoundStore& store) const;
-    void Convert(const std::string& storeDirectory, const std::string& destination, RunAccount& account);
+    void Convert(const FoundStore& found, const std::string& destination, StoreRun& run);
+    void ConvertIntoThunderbird(const StoreLayout& store, const FoundStore& found,
+                                StoreComponents& components, const RunOptions& run);
+    // Reads the destination back and compares it with `expected`, unless the
+    // run's ending leaves nothing to hold it against.
+    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    FileFormat FormatOf(const std::string& destination) const;
+    // The reader of what `destination` holds; null for a kind that cannot
+    // be read back.
+    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Why a verification alone cannot be made of `destination`.
+    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;
@@ -62,6 +99,7 @@ private:
     FileSystem& files_;
     const SecretSources secrets_;
     RunReport report_;
+    std::unique_ptr<ThunderbirdTarget> thunderbird_;
 };
 
 }  // namespace qb

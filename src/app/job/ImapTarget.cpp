@@ -174,6 +174,31 @@ std::string ImapUrlWithFolder(const std::string& url, const std::string& folder)
     return joined;
 }
 
+std::string ImapUrlText(const ImapUrl& url) {
+    // The user's and the prefix's bytes as a URL holds them: what could be
+    // taken for a part of the URL percent-encoded.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto encoded = [](const std::string& text, bool keepSlash) {
+        std::string out;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                               c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
+            if (plain) {
+                out += c;
+            } else {
+                out += '%';
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0x0f];
+            }
+        }
+        return out;
+    };
+    const std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
+    return std::string(url.tls ? "imaps" : "imap") + "://" + encoded(url.user, false) + "@" + host + ":" +
+           std::to_string(url.port) + "/" + encoded(url.prefix, true);
+}
+
 SecretSources SystemSecretSources() {
     SecretSources sources;
     sources.environment = [](const char* name) { return EnvironmentValue(name); };
@@ -217,7 +242,10 @@ void UploadToImap(const StoreLayout& store, const std::string& url, const Upload
     account.endpoint.port = parsed.port;
     account.user = parsed.user;
     if (!settings.caFile.empty()) account.endpoint.extraCaPem = ReadWholeFile(settings.caFile);
-    if (std::optional<std::string> token = sources.environment(kTokenVariable); token && !token->empty()) {
+    if (std::optional<std::string> typed = sources.typed ? sources.typed() : std::nullopt) {
+        account.password = std::move(*typed);
+    } else if (std::optional<std::string> token = sources.environment(kTokenVariable);
+               token && !token->empty()) {
         account.oauth2Token = std::move(*token);
     } else if (std::optional<std::string> password = sources.environment(kPasswordVariable)) {
         account.password = std::move(*password);

@@ -44,13 +44,20 @@ std::optional<std::string> ImapUrlProblem(const std::string& destination);
 // folder, with --all-identities).
 std::string ImapUrlWithFolder(const std::string& url, const std::string& folder);
 
+// The URL that ParseImapUrl takes apart into `url` again.
+std::string ImapUrlText(const ImapUrl& url);
+
 // Throws Error with a text that says what is wrong: a password in the URL
 // (never taken from the command line), imap:// to a host that is not this
 // computer's own, no user, a port that is none.
 ImapUrl ParseImapUrl(const std::string& url);
 
-// Where the secrets come from: the environment, else the terminal.
+// Where the secrets come from: what the program was handed (the password
+// that a window's user typed), else the environment, else the terminal.
 struct SecretSources {
+    // A password given to the program itself; held in memory only, for the
+    // run. Empty function or nothing: none.
+    std::function<std::optional<std::string>()> typed;
     std::function<std::optional<std::string>(const char* name)> environment;
     // Asks on the terminal without echo; nothing when there is none.
     std::function<std::optional<std::string>(const std::string& prompt)> askHidden;
@@ -65,8 +72,8 @@ SecretSources SystemSecretSources();
 std::string DefaultJournalPath(const std::string& storeDirectory, const ImapUrl& url,
                                const SecretSources& sources);
 
-// The run into an IMAP account: the URL taken apart, the password from
-// QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token from
+// The run into an IMAP account: the URL taken apart, the password typed (see
+// SecretSources), else from QUILLBRIDGE_IMAP_PASSWORD or asked for (or the OAuth 2 token from
 // QUILLBRIDGE_IMAP_OAUTH2_TOKEN), the journal opened, then the store
 // uploaded. Throws Error for what ends the run.
 void UploadToImap(const StoreLayout& store, const std::string& url, const UploadSettings& settings,

@@ -8,6 +8,7 @@
 namespace qb {
 
 struct StoreRun;
+struct Verification;
 
 // What a conversion job reports besides the reports of each store's run.
 class JobView : public RunView {
@@ -17,6 +18,9 @@ public:
     virtual void ShowFailure(const std::string& text) = 0;
     // A store's run is over (completed, stopped or ended by an error).
     virtual void StoreEnded(const StoreRun&) {}
+    // A store's destination was read back and compared with the store,
+    // before StoreEnded.
+    virtual void ShowVerification(const Verification&) {}
 };
 
 }  // namespace qb

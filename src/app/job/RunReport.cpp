@@ -42,7 +42,22 @@ json Messages(const std::vector<RunAccount::Unreadable>& messages) {
     return list;
 }
 
-json MailboxJson(const RunAccount::Mailbox& mailbox) {
+// What reading the mailbox back found: its messages found intact and each
+// one that was not, by its number.
+void AddVerification(json& result, const MailboxVerification* verified) {
+    json failures = json::array();
+    if (verified) {
+        for (const MessageProblem& problem : verified->problems) {
+            failures.push_back({{"message", problem.number},
+                                {"subject", AsUtf8(problem.subject)},
+                                {"problem", ProblemName(problem.kind)}});
+        }
+    }
+    result["verified"] = verified ? verified->intact : 0;
+    result["verificationFailures"] = failures;
+}
+
+json MailboxJson(const RunAccount::Mailbox& mailbox, const StoreRun& run, bool verifyOnly) {
     json missing = json::array();
     for (const auto& attachment : mailbox.missingAttachments) {
         missing.push_back({{"message", attachment.message}, {"name", AsUtf8(attachment.name)}});
@@ -54,26 +69,36 @@ json MailboxJson(const RunAccount::Mailbox& mailbox) {
                    {"withAttachments", mailbox.withAttachments},
                    {"unreadable", Messages(mailbox.unreadable)},
                    {"missingAttachments", missing}};
+    // A verification alone wrote nothing.
+    if (verifyOnly) result.erase("written");
     if (!mailbox.refused.empty()) result["refused"] = Messages(mailbox.refused);
     if (!mailbox.skipped.empty()) result["skipped"] = AsUtf8(mailbox.skipped);
+    if (run.verification) AddVerification(result, run.verification->Of(mailbox.name));
     return result;
 }
 
-json StoreRunJson(const StoreRun& run) {
+json StoreRunJson(const StoreRun& run, bool verifyOnly) {
     const RunAccount& account = run.account;
     json mailboxes = json::array();
-    for (const auto& mailbox : account.Mailboxes()) mailboxes.push_back(MailboxJson(mailbox));
+    for (const auto& mailbox : account.Mailboxes())
+        mailboxes.push_back(MailboxJson(mailbox, run, verifyOnly));
     json unsafe = json::array();
     for (const auto& name : account.UnsafeNames()) unsafe.push_back(AsUtf8(name));
-    return {{"store", AsUtf8(run.storeDirectory)},
-            {"destination", AsUtf8(run.destination)},
-            {"ended", Ended(account)},
-            {"rows", account.Total()},
-            {"written", account.Written()},
-            {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
-            {"rowsNotReached", account.RowsNotReached()},
-            {"mailboxes", mailboxes},
-            {"unsafeMailboxNames", unsafe}};
+    json result = {{"store", AsUtf8(run.storeDirectory)},
+                   {"destination", AsUtf8(run.destination)},
+                   {"ended", Ended(account)},
+                   {"rows", account.Total()},
+                   {"written", account.Written()},
+                   {"rowsWithoutMailbox", account.RowsWithoutMailbox()},
+                   {"rowsNotReached", account.RowsNotReached()},
+                   {"mailboxes", mailboxes},
+                   {"unsafeMailboxNames", unsafe}};
+    if (verifyOnly) result.erase("written");
+    if (run.verification) {
+        result["verification"] = {{"messages", run.verification->Expected()},
+                                  {"verified", run.verification->Intact()}};
+    }
+    return result;
 }
 
 }  // namespace
@@ -96,13 +121,14 @@ std::string ReportJson(const RunReport& report) {
     json runs = json::array();
     json ended = {{"how", "completed"}};
     for (const StoreRun& run : report.runs) {
-        runs.push_back(StoreRunJson(run));
+        runs.push_back(StoreRunJson(run, report.verifyOnly));
         // The invocation ended as the first store that did not complete.
         if (ended["how"] == "completed") ended = Ended(run.account);
     }
-    const json document = {{"tool", "quillbridge-cli"},
+    const json document = {{"tool", report.tool},
                            {"version", report.version},
                            {"format", report.format},
+                           {"verifyOnly", report.verifyOnly},
                            {"destination", AsUtf8(report.destination)},
                            {"started", UtcTimestamp(report.started)},
                            {"ended", UtcTimestamp(report.ended)},

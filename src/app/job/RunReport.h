@@ -2,10 +2,13 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/RunAccount.h"
+#include "verify/Verification.h"
 
 namespace qb {
 
@@ -16,13 +19,18 @@ struct StoreRun {
     std::string storeDirectory;
     std::string destination;
     RunAccount account;
+    // What reading the destination back found, when it was read back.
+    std::optional<Verification> verification;
 };
 
 // What the whole invocation did, for `--report`.
 struct RunReport {
+    std::string tool = "quillbridge-cli";  // the program that ran
     std::string version;
     std::string format;
     std::string destination;
+    // The destination was only verified: the runs wrote nothing.
+    bool verifyOnly = false;
     std::chrono::system_clock::time_point started;
     std::chrono::system_clock::time_point ended;
     std::vector<StoreRun> runs;

@@ -58,17 +58,34 @@ void ForEachLfBlock(std::string_view crLfText, std::size_t size,
     }
 }
 
-std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate) {
+std::string MboxEntry(std::string_view crLfText, std::string_view asctimeDate, MboxLineEnds ends,
+                      std::string_view leadingLines, Sha256* readBack) {
+    const std::string_view end = ends == MboxLineEnds::Lf ? std::string_view("\n") : std::string_view("\r\n");
     std::string entry;
-    entry.reserve(crLfText.size() + asctimeDate.size() + 32);
-    entry.append("From MAILER-DAEMON ").append(asctimeDate) += '\n';
-    ForEachCrLfLine(crLfText, [&](std::string_view line) {
-        if (NeedsQuoting(line)) entry += '>';
-        entry.append(line);
-        entry += '\n';
-    });
-    entry += '\n';
+    entry.reserve(crLfText.size() + leadingLines.size() + asctimeDate.size() + 32);
+    entry.append("From MAILER-DAEMON ").append(asctimeDate).append(end);
+    // What a reader takes back is the entry's bytes between the quoting marks.
+    std::size_t unhashed = entry.size();
+    const auto appendQuoted = [&](std::string_view line) {
+        if (NeedsQuoting(line)) {
+            if (readBack) readBack->Add(std::string_view(entry).substr(unhashed));
+            entry += '>';
+            unhashed = entry.size();
+        }
+        entry.append(line).append(end);
+    };
+    ForEachCrLfLine(leadingLines, appendQuoted);
+    ForEachCrLfLine(crLfText, appendQuoted);
+    if (readBack) readBack->Add(std::string_view(entry).substr(unhashed));
+    entry.append(end);
     return entry;
+}
+
+ContentDigest LfDigest(std::string_view crLfText) {
+    Sha256 hash;
+    constexpr std::size_t kBlock = 64 * 1024;
+    ForEachLfBlock(crLfText, kBlock, [&](std::string_view block) { hash.Add(block); });
+    return hash.Finish();
 }
 
 }  // namespace qb

@@ -37,13 +37,19 @@ bool CreateDirectoryPath(const std::string& path);
 // The path with every symbolic link followed, "." and ".." resolved and made
 // absolute; nothing when it names nothing.
 std::optional<std::string> ResolvedPath(const std::string& path);
-// The names of a directory's entries (not "." and ".."), and whether each
-// is a directory; nothing when it cannot be read.
+// The names of a directory's entries (not "." and ".."), whether each is a
+// directory (its link followed) and whether it is a link (a symbolic link;
+// on Windows also a junction or another reparse point); nothing when it
+// cannot be read.
 struct DirectoryEntry {
     std::string name;
     bool directory = false;
+    bool link = false;
 };
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path);
+// The roots of the drives the system has ("C:\\", "D:\\", ...) on Windows;
+// none elsewhere, where one tree holds every disk.
+std::vector<std::string> DriveRoots();
 // An environment variable's value as UTF-8; nothing when it is not set.
 std::optional<std::string> EnvironmentValue(const char* name);
 // Asks on the terminal (not standard input and output, which may be
@@ -58,6 +64,16 @@ void LimitMemoryArenas(int arenas) noexcept;
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;
+// Whether a process with that ID runs on this computer now (also one that
+// belongs to another user).
+bool ProcessIsRunning(long processId) noexcept;
+// What the symbolic link at `path` points to, as it stands in the link;
+// nothing when there is no link there (always on Windows, where the programs
+// this is asked for keep no links).
+std::optional<std::string> SymbolicLinkTarget(const std::string& path);
+// The size of the file at `path`; nothing when there is none, or it is a
+// directory.
+std::optional<std::int64_t> FileSize(const std::string& path);
 
 #ifdef _WIN32
 // The path as the wide calls take it: UTF-16, and a full path with "\\?\"
@@ -148,6 +164,25 @@ public:
 
 private:
     explicit LockedFile(FileHandle handle) : handle_(std::move(handle)) {}
+    FileHandle handle_;
+};
+
+// A lock file held the way Mozilla's programs (Thunderbird, Firefox) hold
+// the one of their profile, so that they see it taken: on POSIX systems a
+// record lock (fcntl) for writing over the whole file, which they test and
+// take the same way; on Windows the file opened without sharing, and removed
+// when it is closed, as they do. Held while the object lives; movable, not
+// copyable. A record lock belongs to the process: this process must not open
+// and close the same file elsewhere meanwhile, which would let it go.
+class HeldLockFile {
+public:
+    enum class Taking { Taken, InUse, Failed };
+    // Takes the lock of the file at `path`, which is made when missing.
+    // Nothing, and `how` InUse, when another process holds it.
+    static std::optional<HeldLockFile> Take(const std::string& path, Taking& how);
+
+private:
+    explicit HeldLockFile(FileHandle handle) : handle_(std::move(handle)) {}
     FileHandle handle_;
 };
 

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,10 +66,15 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     while (const dirent* entry = ::readdir(directory.get())) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, DirectoryExists(path + "/" + name)});
+        const std::string full = path + "/" + name;
+        struct stat own {};
+        const bool link = ::lstat(full.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+        entries.push_back({name, DirectoryExists(full), link});
     }
     return entries;
 }
+
+std::vector<std::string> DriveRoots() { return {}; }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -149,6 +155,43 @@ void LimitMemoryArenas(int arenas) noexcept {
 }
 
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
+
+bool ProcessIsRunning(long processId) noexcept {
+    if (processId <= 0) return false;
+    // Signal 0 only asks; EPERM means the process is there but another user's.
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+std::optional<std::string> SymbolicLinkTarget(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+std::optional<std::int64_t> FileSize(const std::string& path) {
+    struct stat info {};
+    if (!StatPath(path, info) || S_ISDIR(info.st_mode)) return std::nullopt;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+std::optional<HeldLockFile> HeldLockFile::Take(const std::string& path, Taking& how) {
+    how = Taking::Failed;
+    FileHandle handle(Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666)));
+    if (!handle) return std::nullopt;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(handle.get().get(), F_SETLK, &whole) != 0) {
+        if (errno == EACCES || errno == EAGAIN) how = Taking::InUse;
+        return std::nullopt;
+    }
+    how = Taking::Taken;
+    return HeldLockFile(std::move(handle));
+}
 
 InputFile::InputFile(const std::string& path, FileFaults* faults, bool) : faults_(faults) {
     // Without O_NONBLOCK a named pipe where a file should be would hold the

@@ -157,10 +157,26 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& path
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        entries.push_back({Utf8FromWide(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        entries.push_back({Utf8FromWide(name), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
+}
+
+std::vector<std::string> DriveRoots() {
+    std::vector<std::string> roots;
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 0; letter < 26; ++letter) {
+        if ((drives & (1u << letter)) == 0) continue;
+        const std::string root = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+        // A drive letter without a file system behind it (an unmapped one)
+        // has nothing to look at.
+        const std::wstring wide(root.begin(), root.end());
+        if (GetDriveTypeW(wide.c_str()) == DRIVE_NO_ROOT_DIR) continue;
+        roots.push_back(root);
+    }
+    return roots;
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
@@ -244,6 +260,42 @@ void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 void LimitMemoryArenas(int) noexcept {}
 
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessIsRunning(long processId) noexcept {
+    if (processId <= 0) return false;
+    const FileHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId)));
+    // A process of another user cannot be opened, but is there.
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
+}
+
+std::optional<std::string> SymbolicLinkTarget(const std::string&) { return std::nullopt; }
+
+std::optional<std::int64_t> FileSize(const std::string& path) {
+    const auto wide = WidePath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!wide || !GetFileAttributesExW(wide->c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<HeldLockFile> HeldLockFile::Take(const std::string& path, Taking& how) {
+    how = Taking::Failed;
+    const auto wide = WidePath(path);
+    if (!wide) return std::nullopt;
+    // As Mozilla's programs open their parent.lock: no sharing, removed with
+    // the last handle.
+    FileHandle handle = Owned(CreateFileW(wide->c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                          FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!handle) {
+        if (GetLastError() == ERROR_SHARING_VIOLATION) how = Taking::InUse;
+        return std::nullopt;
+    }
+    how = Taking::Taken;
+    return HeldLockFile(std::move(handle));
+}
 
 void HandleCloser::operator()(void* handle) const noexcept { CloseHandle(handle); }
 

@@ -30,7 +30,9 @@ void Search(const std::string& folder, int depth, std::vector<FoundStore>& found
     const auto entries = ListDirectory(folder);
     if (!entries) return;
     for (const DirectoryEntry& entry : *entries) {
-        if (!entry.directory) continue;
+        // A link may lead out of the folder named, anywhere on the machine
+        // (or round in a circle): only the folder's own tree is searched.
+        if (!entry.directory || entry.link) continue;
         const std::string path = WithTrailingSeparator(folder) + entry.name;
         if (UpperAscii(entry.name) == "MESSAGE STORE" && HoldsDatabase(path)) {
             found.push_back({path, LastName(folder)});
@@ -42,12 +44,23 @@ void Search(const std::string& folder, int depth, std::vector<FoundStore>& found
 
 }  // namespace
 
+std::string IdentityOfStore(const std::string& storeFolder) {
+    const std::string name = LastName(storeFolder);
+    if (UpperAscii(name) != "MESSAGE STORE") return name;
+    std::string parent = storeFolder;
+    while (parent.size() > 1 && (parent.back() == '/' || parent.back() == kDirectorySeparator))
+        parent.pop_back();
+    const std::size_t separator = parent.find_last_of(std::string("/") + kDirectorySeparator);
+    if (separator == std::string::npos || separator == 0) return name;
+    return LastName(parent.substr(0, separator));
+}
+
 StoreSearch SearchStores(const std::string& folder) {
     StoreSearch search;
     if (!DirectoryExists(folder)) return search;
     if (HoldsDatabase(folder)) {
         search.kind = StoreSearch::Kind::Store;
-        search.stores.push_back({folder, LastName(folder)});
+        search.stores.push_back({folder, IdentityOfStore(folder)});
         return search;
     }
     Search(folder, kSearchDepth, search.stores);

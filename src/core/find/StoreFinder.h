@@ -27,7 +27,12 @@ struct StoreSearch {
 
 // Looks at `folder` without opening or creating anything in it: a store, or
 // the "Message Store" folders with a Containers.db a few levels below it.
+// Links below `folder` are not followed.
 StoreSearch SearchStores(const std::string& folder);
+
+// The identity a store folder belongs to: the name of the folder above it
+// when it is IncrediMail's "Message Store", else its own name.
+std::string IdentityOfStore(const std::string& storeFolder);
 
 // What a store folder holds and where IncrediMail keeps one, for a person who
 // named the wrong folder.

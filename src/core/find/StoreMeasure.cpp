@@ -10,7 +10,9 @@ namespace qb {
 
 StoreSize MeasureStore(const std::string& storeDirectory) {
     StoreComponents store;
-    store.sqlIncrMDB.Connect(StoreLayout(storeDirectory).DatabasePath());
+    // Read-only: a look at a store before it is chosen changes nothing in it,
+    // not even a hot journal left behind by IncrediMail.
+    store.sqlIncrMDB.Connect(StoreLayout(storeDirectory).DatabasePath(), StoreConnection::Access::ReadOnly);
     StoreQuery& headers = store.qryHeaders;
     headers.Open();
     StoreSize size;

@@ -12,7 +12,9 @@ struct StoreSize {
 };
 
 // Counts a store's mailboxes and messages from its database alone, without
-// reading a mailbox file. The store must hold Containers.db. Throws Error.
+// reading a mailbox file, and without writing anything into the store (the
+// database is opened read-only). The store must hold Containers.db. Throws
+// Error.
 StoreSize MeasureStore(const std::string& storeDirectory);
 
 }  // namespace qb

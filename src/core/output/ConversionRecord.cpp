@@ -87,14 +87,21 @@ std::string Line(std::initializer_list<std::string_view> fields) {
 }
 
 Conversion::State StateNamed(const std::string& name) {
-    for (const auto state : {Conversion::State::Writing, Conversion::State::Complete, Conversion::State::Stopped,
-                             Conversion::State::Failed}) {
+    for (const auto state : {Conversion::State::Writing, Conversion::State::Complete,
+                             Conversion::State::Stopped, Conversion::State::Failed}) {
         if (name == StateName(state)) return state;
     }
     throw Error("an unknown state \"" + name + "\"");
 }
 
 std::string_view FirstLevel(std::string_view path) { return path.substr(0, path.find('/')); }
+
+std::int64_t Bytes(const std::string& text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw Error("a size \"" + text + "\" that is no number of bytes");
+    }
+    return std::stoll(text);
+}
 
 }  // namespace
 
@@ -113,8 +120,8 @@ const char* StateName(Conversion::State state) {
 }
 
 const WrittenEntry* Conversion::EntryAt(std::string_view path) const noexcept {
-    const auto found =
-        std::find_if(written.begin(), written.end(), [&](const WrittenEntry& entry) { return entry.path == path; });
+    const auto found = std::find_if(written.begin(), written.end(),
+                                    [&](const WrittenEntry& entry) { return entry.path == path; });
     return found == written.end() ? nullptr : &*found;
 }
 
@@ -158,8 +165,12 @@ std::string ConversionRecord::Text() const {
         text += Line({"format", conversion.format});
         text += Line({"state", StateName(conversion.state)});
         for (const WrittenEntry& entry : conversion.written) {
-            text += Line({"written", entry.kind == WrittenEntry::Kind::File ? "file" : "folder", entry.path,
-                          entry.mailbox});
+            const char* kind = entry.kind == WrittenEntry::Kind::File ? "file" : "folder";
+            if (entry.bytes) {
+                text += Line({"written", kind, entry.path, entry.mailbox, std::to_string(*entry.bytes)});
+            } else {
+                text += Line({"written", kind, entry.path, entry.mailbox});
+            }
         }
     }
     return text;
@@ -205,8 +216,11 @@ ConversionRecord ConversionRecord::Parse(std::string_view text) {
                 if (fields.size() < 4 || (value != "file" && value != "folder") || fields[2].empty()) {
                     throw Error("a \"written\" line lacks its kind, path or mailbox");
                 }
-                conversion.written.push_back(
-                    {value == "file" ? WrittenEntry::Kind::File : WrittenEntry::Kind::Folder, fields[2], fields[3]});
+                WrittenEntry& entry = conversion.written.emplace_back();
+                entry.kind = value == "file" ? WrittenEntry::Kind::File : WrittenEntry::Kind::Folder;
+                entry.path = fields[2];
+                entry.mailbox = fields[3];
+                if (fields.size() > 4) entry.bytes = Bytes(fields[4]);
             }
         }
     } catch (const Error& error) {
@@ -217,8 +231,9 @@ ConversionRecord ConversionRecord::Parse(std::string_view text) {
 }
 
 Conversion* ConversionRecord::Find(const StoreIdentity& store) {
-    const auto found = std::find_if(conversions.begin(), conversions.end(),
-                                    [&](const Conversion& conversion) { return conversion.store.SameStoreAs(store); });
+    const auto found =
+        std::find_if(conversions.begin(), conversions.end(),
+                     [&](const Conversion& conversion) { return conversion.store.SameStoreAs(store); });
     return found == conversions.end() ? nullptr : &*found;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ struct WrittenEntry {
     // The store's mailbox whose messages it holds; empty for what holds no
     // mailbox of its own (a folder that holds other entries).
     std::string mailbox;
+    // A file's size when its conversion was done with it, where the writer
+    // keeps it: a later run sees by it that a mail program changed the file
+    // since (messages moved into a Thunderbird mbox).
+    std::optional<std::int64_t> bytes = std::nullopt;
 
     friend bool operator==(const WrittenEntry&, const WrittenEntry&) = default;
 };
@@ -74,7 +79,7 @@ struct Conversion {
 //   fingerprint<TAB>0123456789abcdef
 //   format<TAB>eml
 //   state<TAB>writing|complete|stopped|failed
-//   written<TAB>folder|file<TAB>PATH<TAB>MAILBOX      (one line per entry)
+//   written<TAB>folder|file<TAB>PATH<TAB>MAILBOX[<TAB>BYTES]   (one line per entry)
 // with a "conversion" line before each conversion. In values "\" is
 // written "\\", TAB "\t", CR "\r" and LF "\n"; bytes are kept as they are
 // (paths and names from the store may be any bytes). Lines of other names

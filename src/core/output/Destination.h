@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Sha256.h"
 #include "output/OutgoingMessage.h"
 
 namespace qb {
@@ -25,6 +26,10 @@ struct Delivery {
     // stand because their attachment is not in the store.
     std::size_t placeholderLines = 0;
     std::vector<std::string> missingAttachments;
+    // Stored, when the destination was asked to take digests: that of the
+    // message as a reader of the destination gets it back, taken from the
+    // bytes stored.
+    std::optional<ContentDigest> digest;
 };
 
 // Where a run's messages go: .eml files, mbox or Maildir, an IMAP account.

@@ -25,6 +25,7 @@ void EmlFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     stored.path = path;
     if (!prepared.Content().empty()) file->WriteAll(prepared.Content());
     file->Close();
+    if (files_.TakesDigests()) stored.digest = DigestOf(prepared.Content());
 }
 
 }  // namespace qb

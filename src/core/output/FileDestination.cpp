@@ -14,6 +14,7 @@ Delivery DeliveryOf(StoredMessage& stored, const std::exception_ptr& failure) {
     Delivery delivery;
     delivery.missingAttachments = std::move(stored.missingAttachments);
     delivery.placeholderLines = stored.placeholderLines;
+    delivery.digest = stored.digest;
     if (failure) {
         delivery.outcome = Delivery::Outcome::Failed;
         delivery.failure = failure;

@@ -23,25 +23,30 @@ const char* FileFormatName(FileFormat format) {
 }
 
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
-                                                 const StoreLayout& store, FileSystem& files) {
-    FormatFiles formatFiles(outputDirectory, store, files);
+                                                 const StoreLayout& store, FileSystem& files,
+                                                 const MailboxStyle& style) {
+    FormatFiles formatFiles(outputDirectory, store, files, output.digests);
     std::unique_ptr<OutputFormat> format;
     switch (output.format) {
         case FileFormat::Eml:
             format = std::make_unique<EmlFormat>(std::move(formatFiles));
             break;
         case FileFormat::Mbox:
-            format = std::make_unique<MboxFormat>(std::move(formatFiles));
+            format = std::make_unique<MboxFormat>(std::move(formatFiles), style);
             break;
         case FileFormat::Maildir:
-            format = std::make_unique<MaildirFormat>(std::move(formatFiles));
+            format = std::make_unique<MaildirFormat>(std::move(formatFiles), style);
             break;
     }
     // An mbox is one stream per mailbox, appended in order: beyond two
     // workers, handing messages over costs more than preparing them side by
-    // side saves (measured with the benchmark on 8 processors).
-    constexpr int kMostMboxJobs = 2;
-    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, kMostMboxJobs) : output.jobs;
+    // side saves (measured with the benchmark on 8 processors). Hashing each
+    // message for verification makes a worker's part heavier, and a third
+    // worker pays off (the bench's store with --verify, medians of 5: 2.99 s
+    // with two, 2.54 s with three, 2.48 s with four), where a fourth would
+    // hold too much (peak RSS 57, 84 and 95 MiB, against the bench's 89.8).
+    const int mostMboxJobs = output.digests ? 3 : 2;
+    const int jobs = output.format == FileFormat::Mbox ? std::min(output.jobs, mostMboxJobs) : output.jobs;
     return std::make_unique<FileDestination>(std::move(format), jobs);
 }
 

@@ -6,6 +6,7 @@
 
 #include "files/StoreLayout.h"
 #include "output/Destination.h"
+#include "output/MailboxStyle.h"
 
 namespace qb {
 
@@ -25,11 +26,15 @@ const char* FileFormatName(FileFormat format);
 struct FileOutput {
     FileFormat format = FileFormat::Eml;
     int jobs = 1;
+    // Each message's digest taken as it is written, for verification
+    // (Delivery::digest).
+    bool digests = false;
 };
 
 // The destination of `output` under `outputDirectory` (which ends with the
-// directory separator), for messages of `store`.
+// directory separator), for messages of `store`; mbox and Maildir in `style`.
 std::unique_ptr<Destination> MakeFileDestination(const FileOutput& output, const std::string& outputDirectory,
-                                                 const StoreLayout& store, FileSystem& files);
+                                                 const StoreLayout& store, FileSystem& files,
+                                                 const MailboxStyle& style = {});
 
 }  // namespace qb

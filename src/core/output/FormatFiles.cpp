@@ -5,8 +5,11 @@
 
 namespace qb {
 
-FormatFiles::FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files)
-    : outputDirectory_(std::move(outputDirectory)), store_(std::move(store)), files_(files) {}
+FormatFiles::FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool takeDigests)
+    : outputDirectory_(std::move(outputDirectory)),
+      store_(std::move(store)),
+      files_(files),
+      takeDigests_(takeDigests) {}
 
 PreparedMessage FormatFiles::Prepare(const OutgoingMessage& message, StoredMessage& stored) const {
     PreparedMessage prepared(message.text.view(), store_, files_);

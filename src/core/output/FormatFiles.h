@@ -15,11 +15,14 @@ class FileSystem;
 // messages come from, and the file system. Safe to use from worker threads.
 class FormatFiles {
 public:
-    // `outputDirectory` ends with the directory separator.
-    FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files);
+    // `outputDirectory` ends with the directory separator. With
+    // `takeDigests` the formats put the digest of each message into its
+    // StoredMessage, as a reader of the format gets the message back.
+    FormatFiles(std::string outputDirectory, StoreLayout store, FileSystem& files, bool takeDigests = false);
 
     const std::string& OutputDirectory() const noexcept { return outputDirectory_; }
     FileSystem& Files() const noexcept { return files_; }
+    bool TakesDigests() const noexcept { return takeDigests_; }
 
     // The message prepared; what it holds of attachments goes into `stored`.
     PreparedMessage Prepare(const OutgoingMessage& message, StoredMessage& stored) const;
@@ -33,6 +36,7 @@ private:
     const std::string outputDirectory_;
     const StoreLayout store_;
     FileSystem& files_;
+    const bool takeDigests_;
 };
 
 }  // namespace qb

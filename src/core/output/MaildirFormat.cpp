@@ -4,6 +4,7 @@
 #include "convert/LfText.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
+#include "output/ThunderbirdMessage.h"
 
 namespace qb {
 namespace {
@@ -17,17 +18,21 @@ constexpr char kInfoSeparator = ':';
 
 }  // namespace
 
-MaildirFormat::MaildirFormat(FormatFiles files)
-    : files_(std::move(files)), processId_(std::to_string(CurrentProcessId())) {}
+MaildirFormat::MaildirFormat(FormatFiles files, MailboxStyle style)
+    : files_(std::move(files)), style_(std::move(style)), processId_(std::to_string(CurrentProcessId())) {}
 
-std::string MaildirFormat::MessageFileName(std::int32_t number) {
-    return std::to_string(number) + ".quillbridge" + kInfoSeparator + "2,S";
+std::string MaildirFormat::MessageFileName(std::int32_t number, const MailboxStyle& style) {
+    std::string name = std::to_string(number) + ".quillbridge";
+    if (style.maildirFlags) name.append(1, kInfoSeparator).append("2,S");
+    return name;
 }
 
 void MaildirFormat::BeginMailbox(const MailboxVisit& visit) {
     const std::string folder = files_.OutputDirectory() + visit.name;
     files_.EnsureFolder(folder);
-    for (const char* part : {"cur", "new", "tmp"}) files_.EnsureFolder(folder + kDirectorySeparator + part);
+    files_.EnsureFolder(folder + kDirectorySeparator + "cur");
+    if (style_.maildirFlags) files_.EnsureFolder(folder + kDirectorySeparator + "new");
+    files_.EnsureFolder(folder + kDirectorySeparator + "tmp");
 }
 
 void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
@@ -36,13 +41,29 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     // Unique among runs that write the same Maildir at the same time.
     const std::string temporary =
         folder + "tmp" + kDirectorySeparator + std::to_string(message.number) + ".quillbridge." + processId_;
-    const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number);
+    const std::string final = folder + "cur" + kDirectorySeparator + MessageFileName(message.number, style_);
     // In stretches, so that eight workers do not each hold a whole copy.
     constexpr std::size_t kBlock = 64 * 1024;
+    std::optional<Sha256> hash;
+    if (files_.TakesDigests()) hash.emplace();
     files_.Files().WriteWhole(temporary, final, [&](OutputFile& file) {
-        ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) { file.WriteAll(block); });
+        if (style_.thunderbirdCopy) {
+            // ThunderbirdCopy without copying the message.
+            file.WriteAll(kThunderbirdReadStatus);
+            file.WriteAll(prepared.Content());
+            if (hash) {
+                hash->Add(kThunderbirdReadStatus);
+                hash->Add(prepared.Content());
+            }
+            return;
+        }
+        ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) {
+            file.WriteAll(block);
+            if (hash) hash->Add(block);
+        });
     });
     stored.path = final;
+    if (hash) stored.digest = hash->Finish();
 }
 
 }  // namespace qb

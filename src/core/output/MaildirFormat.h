@@ -5,6 +5,7 @@
 #include <string>
 
 #include "output/FormatFiles.h"
+#include "output/MailboxStyle.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
@@ -13,10 +14,12 @@ namespace qb {
 // written into tmp/ and then renamed to cur/<n>.quillbridge:2,S, so that it
 // appears only whole, with the flag S (seen): an archive of old mail should
 // not show as thousands of unread messages. LF line ends. A second run
-// replaces the same files.
+// replaces the same files. In Thunderbird's style the Maildir has no new/,
+// message n is cur/<n>.quillbridge, and it holds Thunderbird's copy of the
+// message, which carries the flag (CR LF line ends).
 class MaildirFormat : public OutputFormat {
 public:
-    explicit MaildirFormat(FormatFiles files);
+    explicit MaildirFormat(FormatFiles files, MailboxStyle style = {});
 
     // Makes the mailbox's folders when missing; a failed creation shows as
     // the failure to create a message's file.
@@ -29,10 +32,11 @@ public:
     void Finish() override {}
 
     // The file name of message `number` in cur/.
-    static std::string MessageFileName(std::int32_t number);
+    static std::string MessageFileName(std::int32_t number, const MailboxStyle& style = {});
 
 private:
     const FormatFiles files_;
+    const MailboxStyle style_;
     // Makes the names of temporary files unique among programs.
     const std::string processId_;
 };

@@ -6,6 +6,7 @@
 #include "convert/LfText.h"
 #include "convert/MailDate.h"
 #include "files/FileSystem.h"
+#include "output/ThunderbirdMessage.h"
 
 namespace qb {
 namespace {
@@ -29,7 +30,7 @@ void MboxFormat::BeginMailbox(const MailboxVisit& visit) {
 
 void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
     Finish();
-    const std::string path = files_.OutputDirectory() + mailbox + ".mbox";
+    const std::string path = files_.OutputDirectory() + mailbox + style_.mboxSuffix;
     FileSystem& files = files_.Files();
     file_ = append ? files.OpenForAppending(path) : files.CreateForWriting(path);
     if (!file_) throw Error("Unable to create file \"" + path + "\"");
@@ -38,7 +39,15 @@ void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
 
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
-    stored.pending = MboxEntry(prepared.Content(), FromLineDate(prepared.Content()));
+    const std::string date = FromLineDate(prepared.Content());
+    std::optional<Sha256> hash;
+    if (files_.TakesDigests()) hash.emplace();
+    Sha256* const readBack = hash ? &*hash : nullptr;
+    stored.pending =
+        style_.thunderbirdCopy
+            ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus, readBack)
+            : MboxEntry(prepared.Content(), date, MboxLineEnds::Lf, {}, readBack);
+    if (hash) stored.digest = hash->Finish();
 }
 
 void MboxFormat::Commit(StoredMessage& stored) {

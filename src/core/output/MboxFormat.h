@@ -6,18 +6,22 @@
 
 #include "files/FileLayer.h"
 #include "output/FormatFiles.h"
+#include "output/MailboxStyle.h"
 #include "output/OutputFormat.h"
 
 namespace qb {
 
 // One mboxrd file per mailbox, `<output>/<mailbox>.mbox`: each message behind
-// its "From " line, LF line ends, one empty line after it. A message is
-// appended whole or not at all: a write that fails half-way is cut off
-// again, so that the file ends after the last message counted. A file that
-// exists is replaced when its mailbox first comes in a run.
+// its "From " line, LF line ends, one empty line after it (in Thunderbird's
+// style: `<output>/<mailbox>`, Thunderbird's copy of each message with its
+// CR LF line ends). A message is appended whole or not at all: a write that
+// fails half-way is cut off again, so that the file ends after the last
+// message counted. A file that exists is replaced when its mailbox first
+// comes in a run.
 class MboxFormat : public OutputFormat {
 public:
-    explicit MboxFormat(FormatFiles files) : files_(std::move(files)) {}
+    explicit MboxFormat(FormatFiles files, MailboxStyle style = {})
+        : files_(std::move(files)), style_(std::move(style)) {}
 
     // The file is made with the mailbox's first message, in Commit; a
     // mailbox that comes back in the same run adds to its file, opened here.
@@ -34,6 +38,7 @@ private:
     void OpenFileOf(const std::string& mailbox, bool append);
 
     const FormatFiles files_;
+    const MailboxStyle style_;
     std::optional<OutputFile> file_;
     std::string fileMailbox_;
 };

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/Sha256.h"
 #include "output/OutgoingMessage.h"
 
 namespace qb {
@@ -20,6 +22,9 @@ struct StoredMessage {
     std::string pending;
     std::size_t placeholderLines = 0;
     std::vector<std::string> missingAttachments;
+    // Of the message as a reader of the format gets it back, when the format
+    // takes digests.
+    std::optional<ContentDigest> digest;
 };
 
 // A mailbox that a format begins: its name, and whether it began the

@@ -9,6 +9,7 @@
 #include "run/MessageErrorLine.h"
 #include "run/MessageSource.h"
 #include "run/ReportQueue.h"
+#include "verify/ExpectedMessages.h"
 
 namespace qb {
 namespace {
@@ -65,6 +66,7 @@ public:
           destination_(destination),
           files_(files),
           account_(options.account),
+          expected_(options.expected),
           pause_(options.pause) {}
 
     void Execute(const StoreLayout& store) {
@@ -160,6 +162,9 @@ private:
             case Delivery::Outcome::Stored:
                 break;
         }
+        if (expected_ && delivery.digest) {
+            expected_->Add(message.mailbox, {message.number, message.subject, *delivery.digest});
+        }
         ++done_;
         view_.ShowProgress(done_, total_, CounterText(done_, total_));
         view_.PumpEvents();
@@ -172,6 +177,7 @@ private:
     Destination& destination_;
     FileSystem& files_;
     RunAccount* const account_;
+    ExpectedMessages* const expected_;
     const std::chrono::milliseconds pause_;
     ReportQueue held_;
     std::int32_t done_ = 0;

@@ -11,6 +11,7 @@
 
 namespace qb {
 
+class ExpectedMessages;
 class FileSystem;
 class StoreLayout;
 
@@ -21,6 +22,9 @@ struct RunOptions {
     std::chrono::milliseconds pause = kDefaultPause;
     // Filled with what became of every row, when given.
     RunAccount* account = nullptr;
+    // Given the number, subject and digest of every message counted as
+    // written whose delivery carries a digest, when given.
+    ExpectedMessages* expected = nullptr;
 };
 
 // The conversion run: every message of the store laid out in `store` into

@@ -34,11 +34,14 @@ void StoreConnection::Release() noexcept {
     db_.reset();
 }
 
-void StoreConnection::Connect(const std::string& path) {
+void StoreConnection::Connect(const std::string& path, Access access) {
     path_ = path;
+    access_ = access;
     if (db_) return;
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open(path.c_str(), &raw);
+    const int rc = access == Access::ReadOnly
+                       ? sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr)
+                       : sqlite3_open(path.c_str(), &raw);
     DatabaseHandle db(raw);
     Check(rc, raw, name_ + " : ");
     db_ = std::move(db);
@@ -57,7 +60,7 @@ void StoreConnection::Disconnect() {
 }
 
 sqlite3* StoreConnection::PrepareForQuery() {
-    if (!db_) Connect(path_);
+    if (!db_) Connect(path_, access_);
     if (!transaction_.active_) {
         Execute(db_.get(), "BEGIN");
         transaction_.active_ = true;

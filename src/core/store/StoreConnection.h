@@ -31,10 +31,14 @@ public:
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
 
-    // Opens (creating it empty when missing) the database at `path`, given to
-    // SQLite unchanged. Does nothing when open. Throws Error "<name> : <SQLite
-    // message>" when SQLite cannot open it, leaving the connection closed.
-    void Connect(const std::string& path);
+    enum class Access {
+        ReadWrite,  // as the run opens it: created empty when missing
+        ReadOnly,   // for a look at a store that must leave every byte of it as it was
+    };
+    // Opens the database at `path`, given to SQLite unchanged. Does nothing
+    // when open. Throws Error "<name> : <SQLite message>" when SQLite cannot
+    // open it, leaving the connection closed.
+    void Connect(const std::string& path, Access access = Access::ReadWrite);
 
     // Closes every open query, rolls the transaction back and closes the
     // database. Does nothing when closed. Throws Error with SQLite's message.
@@ -60,6 +64,7 @@ private:
     std::string name_;
     StoreTransaction& transaction_;
     std::string path_;
+    Access access_ = Access::ReadWrite;
     DatabaseHandle db_;
     std::vector<StoreQuery*> queries_;
 };

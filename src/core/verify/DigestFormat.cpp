@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "verify/DigestFormat.h"
+
+#include "convert/LfText.h"
+
+namespace qb {
+
+void DigestFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
+    const PreparedMessage prepared = files_.Prepare(message, stored);
+    switch (form_) {
+        case ReadBack::AsPrepared:
+            stored.digest = DigestOf(prepared.Content());
+            return;
+        case ReadBack::WithLfLineEnds:
+            stored.digest = LfDigest(prepared.Content());
+            return;
+    }
+}
+
+}  // namespace qb

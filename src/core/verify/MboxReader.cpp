@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "verify/MboxReader.h"
+
+#include <algorithm>
+
+#include "common/Error.h"
+#include "files/FileSystem.h"
+#include "verify/MboxSplitter.h"
+#include "verify/ParallelTasks.h"
+
+namespace qb {
+
+MboxReader::MboxReader(std::string outputDirectory, FileSystem& files, int jobs)
+    : outputDirectory_(std::move(outputDirectory)), files_(files), jobs_(jobs) {}
+
+std::vector<FoundMessage> MboxReader::ReadFile(const std::string& path) const {
+    constexpr std::size_t kReadSize = std::size_t{1} << 20;
+    MboxSplitter splitter;
+    try {
+        InputFile file = files_.OpenForReading(path);
+        std::string buffer(kReadSize, '\0');
+        for (std::int64_t left = file.Size(); left > 0;) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(left, kReadSize));
+            file.ReadExact(buffer.data(), count);
+            splitter.Feed({buffer.data(), count});
+            left -= static_cast<std::int64_t>(count);
+        }
+    } catch (const Error&) {
+        // What was read up to a failure counts; the rest is missing.
+    }
+    return splitter.Finish();
+}
+
+std::vector<std::vector<FoundMessage>> MboxReader::Read(const std::vector<std::string>& mailboxes) {
+    std::vector<std::vector<FoundMessage>> found(mailboxes.size());
+    RunInParallel(mailboxes.size(), jobs_, [&](std::size_t m) {
+        const std::string path = outputDirectory_ + mailboxes[m] + ".mbox";
+        if (files_.FileExists(path)) found[m] = ReadFile(path);
+    });
+    return found;
+}
+
+}  // namespace qb
