@@ -136,13 +136,43 @@ std::size_t EncodeTriplesPortable(const unsigned char* in, std::size_t count, ch
     return triples * 3;
 }
 
-std::size_t EncodeTriples(const unsigned char* in, std::size_t count, char* out) {
+bool ProcessorHas(Base64Way way) {
+    switch (way) {
+#if defined(QB_BASE64_SSSE3)
+        case Base64Way::Avx2:
+            return HasAvx2() && HasSsse3();
+        case Base64Way::Ssse3:
+            return HasSsse3();
+#else
+        case Base64Way::Avx2:
+        case Base64Way::Ssse3:
+            return false;
+#endif
+        case Base64Way::Portable:
+            return true;
+    }
+    return false;
+}
+
+std::size_t EncodeTriplesWith(Base64Way way, const unsigned char* in, std::size_t count, char* out) {
     std::size_t used = 0;
 #if defined(QB_BASE64_SSSE3)
-    if (HasAvx2()) used = EncodeTriplesAvx2(in, count, out);
-    if (HasSsse3()) used += EncodeTriplesSsse3(in + used, count - used, out + used / 3 * 4);
+    // AVX2 stops while 28 bytes are left, SSSE3 while 16 are: each leaves
+    // the rest to the next.
+    if (way == Base64Way::Avx2) used = EncodeTriplesAvx2(in, count, out);
+    if (way != Base64Way::Portable) used += EncodeTriplesSsse3(in + used, count - used, out + used / 3 * 4);
+#else
+    (void)way;
 #endif
     return used + EncodeTriplesPortable(in + used, count - used, out + used / 3 * 4);
+}
+
+std::size_t EncodeTriples(const unsigned char* in, std::size_t count, char* out) {
+    // Asked of the processor once, on the first use.
+    static const Base64Way fastest = ProcessorHas(Base64Way::Avx2)    ? Base64Way::Avx2
+                                     : ProcessorHas(Base64Way::Ssse3) ? Base64Way::Ssse3
+                                                                      : Base64Way::Portable;
+    return EncodeTriplesWith(fastest, in, count, out);
 }
 
 void Base64Encoder::Feed(const char* data, std::size_t count) {
