@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "common/ByteBuffer.h"
 #include "convert/Base64Encoder.h"
 #include "convert/LineBreaks.h"
 
@@ -58,13 +59,12 @@ void Base64Whole(benchmark::State& state) {
 BENCHMARK(Base64Whole)->Name("base64/whole_1MiB");
 
 // An attachment as EmbedAttachments encodes it: fed in 128 KiB blocks into
-// one encoder whose text was reserved beforehand.
+// one encoder that writes into a buffer of the text's size.
 void Base64Blocks(benchmark::State& state) {
     const std::string input = RandomBytes(4 << 20);
     for (auto _ : state) {
-        std::string out;
-        out.reserve(qb::Base64Encoder::EncodedSize(input.size()));
-        qb::Base64Encoder encoder(out);
+        qb::ByteBuffer out(qb::Base64Encoder::EncodedSize(input.size()));
+        qb::Base64Encoder encoder(out.data());
         for (std::size_t at = 0; at < input.size(); at += kAttachmentBlock) {
             encoder.Feed(input.data() + at, std::min(kAttachmentBlock, input.size() - at));
         }
@@ -75,8 +75,14 @@ void Base64Blocks(benchmark::State& state) {
 }
 BENCHMARK(Base64Blocks)->Name("base64/blocks_4MiB");
 
+// The count of the breaks that grow, then the text written with CR LF into a
+// buffer of its size, as a message is prepared.
 void CrLfPass(benchmark::State& state, const std::string& text) {
-    for (auto _ : state) benchmark::DoNotOptimize(qb::WithCrLfLineEnds(text));
+    for (auto _ : state) {
+        qb::ByteBuffer out(qb::CrLfSize(text));
+        benchmark::DoNotOptimize(qb::WriteWithCrLfLineEnds(text, out.data()));
+        benchmark::DoNotOptimize(out);
+    }
     CountBytes(state, text.size());
 }
 BENCHMARK_CAPTURE(CrLfPass, crlf_text_1MiB, MailText(1 << 20, "\r\n"))->Name("crlf/crlf_text_1MiB");

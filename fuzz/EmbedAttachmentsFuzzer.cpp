@@ -66,13 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The encoder fed in blocks gives what it gives for the whole.
     const std::string encoded = ReferenceBase64(attachment);
     QB_FUZZ_CHECK(qb::Base64Encode(attachment) == encoded);
-    std::string fed;
-    qb::Base64Encoder encoder(fed);
+    std::string fed(qb::Base64Encoder::EncodedSize(attachment.size()), '\0');
+    qb::Base64Encoder encoder(fed.data());
     for (std::size_t at = 0; at < attachment.size(); at += block) {
         const std::string_view part = attachment.substr(at, block);
         encoder.Feed(part.data(), part.size());
     }
     encoder.Finish();
+    QB_FUZZ_CHECK(encoder.End() == fed.data() + fed.size());
     QB_FUZZ_CHECK(fed == encoded);
 
     qb::fuzz::WriteBytes(Store() + "Attachments/a", attachment.data(), attachment.size());

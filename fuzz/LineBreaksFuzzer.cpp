@@ -41,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += expected[k] + "\r\n";
     }
     QB_FUZZ_CHECK(qb::WithCrLfLineEnds(text) == joined);
-    QB_FUZZ_CHECK(qb::LineList(text).JoinedWithCrLf() == joined);
+    QB_FUZZ_CHECK(qb::LineList(text).JoinedWithCrLf().view() == joined);
     return 0;
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "convert/Base64Encoder.h"
 #include "convert/Base64Triples.h"
@@ -38,12 +40,13 @@ TEST(Base64EncoderTest, BlockSizesDoNotChangeTheText) {
         const std::string whole = Base64Encode(bytes);
         ASSERT_EQ(whole.size(), Base64Encoder::EncodedSize(size));
         for (std::size_t block : {1u, 2u, 3u, 5u, 4096u, 131072u}) {
-            std::string out;
-            Base64Encoder encoder(out);
+            std::string out(whole.size(), '\0');
+            Base64Encoder encoder(out.data());
             for (std::size_t at = 0; at < size; at += block) {
                 encoder.Feed(bytes.data() + at, std::min(block, size - at));
             }
             encoder.Finish();
+            ASSERT_EQ(encoder.End(), out.data() + out.size()) << "size " << size << " block " << block;
             ASSERT_EQ(out, whole) << "size " << size << " block " << block;
         }
     }
@@ -68,12 +71,12 @@ std::string ReferenceBase64(const std::string& bytes) {
     return out;
 }
 
-// The fast way of the processor and the portable way give the same text,
-// for every length around their 12- and 16-byte steps.
+// The fast ways of the processor and the portable way give the same text,
+// for every length around their steps (12 bytes read as 16, 24 read as 32).
 TEST(Base64EncoderTest, FastAndPortableWaysMatchTheReference) {
     std::string bytes;
     unsigned state = 5;
-    for (std::size_t size = 0; size <= 100; ++size) {
+    for (std::size_t size = 0; size <= 200; ++size) {
         ASSERT_EQ(Base64Encode(bytes), ReferenceBase64(bytes)) << "size " << size;
         std::string portable(size / 3 * 4, '?');
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -81,6 +84,37 @@ TEST(Base64EncoderTest, FastAndPortableWaysMatchTheReference) {
         ASSERT_EQ(portable, ReferenceBase64(bytes.substr(0, size / 3 * 3))) << "size " << size;
         state = state * 1103515245 + 12345;
         bytes += static_cast<char>(state >> 16);
+    }
+}
+
+// Every way this processor has, from every length of 0 to 100 bytes and some
+// longer ones, of random bytes at an aligned and an unaligned start, writes
+// the characters of the portable loop and nothing past them. A way the
+// processor lacks is left out; the portable one is always there.
+TEST(Base64EncoderTest, EveryWayOfTheProcessorMatchesThePortableLoop) {
+    std::mt19937 random(20261221);
+    std::vector<std::size_t> sizes;
+    for (std::size_t size = 0; size <= 100; ++size) sizes.push_back(size);
+    for (int k = 0; k < 40; ++k) sizes.push_back(101 + random() % 5000);
+    for (Base64Way way : {Base64Way::Avx2, Base64Way::Ssse3, Base64Way::Portable}) {
+        if (!ProcessorHas(way)) continue;
+        for (std::size_t size : sizes) {
+            for (std::size_t start : {0u, 1u}) {
+                std::string bytes(start + size, '\0');
+                for (char& byte : bytes) byte = static_cast<char>(random());
+                const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+                const std::size_t length = size / 3 * 4;
+                std::string portable(length, '?');
+                std::string fast(length + 8, '?');
+                ASSERT_EQ(EncodeTriplesPortable(in, size, portable.data()), size / 3 * 3);
+                ASSERT_EQ(EncodeTriplesWith(way, in, size, fast.data()), size / 3 * 3)
+                    << "way " << static_cast<int>(way) << " size " << size;
+                EXPECT_EQ(fast.substr(0, length), portable)
+                    << "way " << static_cast<int>(way) << " size " << size << " start " << start;
+                EXPECT_EQ(fast.substr(length), std::string(8, '?'))
+                    << "way " << static_cast<int>(way) << " size " << size << " wrote past its text";
+            }
+        }
     }
 }
 

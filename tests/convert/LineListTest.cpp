@@ -8,6 +8,12 @@
 namespace qb {
 namespace {
 
+ByteBuffer Bytes(const std::string& text) {
+    ByteBuffer bytes(text.size());
+    text.copy(bytes.data(), text.size());
+    return bytes;
+}
+
 std::string NaiveJoin(const LineList& lines) {
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) joined += std::string(lines[i]) + "\r\n";
@@ -30,17 +36,17 @@ TEST(LineListTest, JoinedTextIsEveryLineFollowedByCrLf) {
         ASSERT_GT(lines.size(), 2u);
         const std::size_t step = 2 + round % 5;
         for (std::size_t i = round % 2 ? 0 : 1; i < lines.size(); i += step) {
-            lines.Replace(i, i % 3 ? "replaced " + std::to_string(i) : "");
+            lines.Replace(i, Bytes(i % 3 ? "replaced " + std::to_string(i) : ""));
         }
-        if (round % 4 == 0) lines.Replace(lines.size() - 1, "last");
-        ASSERT_EQ(lines.JoinedWithCrLf(), NaiveJoin(lines)) << "round " << round;
+        if (round % 4 == 0) lines.Replace(lines.size() - 1, Bytes("last"));
+        ASSERT_EQ(lines.JoinedWithCrLf().view(), NaiveJoin(lines)) << "round " << round;
     }
 }
 
 TEST(LineListTest, TextWithoutReplacements) {
     for (const std::string text : {"A\r\nB\r\n", "A\r\nB", "\r\n\r\n", "A\nB\r\n", "A\r\n\rB"}) {
         const LineList lines(text);
-        EXPECT_EQ(lines.JoinedWithCrLf(), NaiveJoin(lines)) << text;
+        EXPECT_EQ(lines.JoinedWithCrLf().view(), NaiveJoin(lines)) << text;
     }
 }
 

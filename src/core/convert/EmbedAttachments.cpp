@@ -15,11 +15,10 @@ namespace {
 
 constexpr std::size_t kBlockSize = 131072;
 
-std::string EncodedFile(InputFile file) {
+ByteBuffer EncodedFile(InputFile file) {
     std::int64_t left = file.Size();
-    std::string encoded;
-    encoded.reserve(Base64Encoder::EncodedSize(static_cast<std::size_t>(left)));
-    Base64Encoder encoder(encoded);
+    ByteBuffer encoded(Base64Encoder::EncodedSize(static_cast<std::size_t>(left)));
+    Base64Encoder encoder(encoded.data());
     const auto block = std::make_unique_for_overwrite<char[]>(kBlockSize);
     while (left > 0) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlockSize));

@@ -140,26 +140,29 @@ std::size_t CrLfSize(std::string_view text) { return SurveyText(text, '\n').crLf
 std::string WithCrLfLineEnds(std::string_view text) { return WithCrLfLineEnds(text, CrLfSize(text)); }
 
 std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize) {
-    if (text.empty()) return {};
+    std::string out(crLfSize, '\0');
+    WriteWithCrLfLineEnds(text, out.data());
+    return out;
+}
+
+char* WriteWithCrLfLineEnds(std::string_view text, char* out) {
+    if (text.empty()) return out;
     const char last = text.back();
     const bool needsFinalBreak = last != '\r' && last != '\n';
-    std::string out;
-    out.resize(crLfSize);
-    char* o = out.data();
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
         const char* br = FindLineBreak(p, end);
-        std::memcpy(o, p, static_cast<std::size_t>(br - p));
-        o += br - p;
+        std::memcpy(out, p, static_cast<std::size_t>(br - p));
+        out += br - p;
         if (br == end) break;
-        *o++ = '\r';
-        *o++ = '\n';
+        *out++ = '\r';
+        *out++ = '\n';
         p = br + ((*br == '\r' && br + 1 < end && br[1] == '\n') ? 2 : 1);
     }
     if (needsFinalBreak) {
-        *o++ = '\r';
-        *o++ = '\n';
+        *out++ = '\r';
+        *out++ = '\n';
     }
     return out;
 }

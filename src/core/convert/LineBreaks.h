@@ -14,6 +14,9 @@ std::string WithCrLfLineEnds(std::string_view text);
 // The same, for a caller that has the result's size already (CrLfSize or
 // SurveyText of the same text).
 std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize);
+// Writes the same bytes from `out` on, which must have room for the
+// result's size; returns the end of what it wrote.
+char* WriteWithCrLfLineEnds(std::string_view text, char* out);
 
 // The size of WithCrLfLineEnds(text) without making it. Equal to the text's
 // size exactly when the text already has CR LF line ends throughout (or is

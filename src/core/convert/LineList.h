@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ByteBuffer.h"
 #include "convert/LineBreaks.h"
 
 namespace qb {
@@ -23,19 +24,19 @@ public:
     std::size_t size() const noexcept { return lines_.size(); }
     std::string_view operator[](std::size_t index) const { return lines_[index]; }
 
-    void Replace(std::size_t index, std::string text) {
-        replacements_.push_back(std::move(text));  // a deque keeps earlier texts in place
-        lines_[index] = replacements_.back();
+    void Replace(std::size_t index, ByteBuffer text) {
+        replacements_.push_back(std::move(text));  // moved, a buffer keeps its bytes in place
+        lines_[index] = replacements_.back().view();
     }
 
     // Every line followed by CR LF. Lines that follow each other in the
     // message text with a CR LF between them and after the last are copied
     // as one stretch of the text.
-    std::string JoinedWithCrLf() const {
+    ByteBuffer JoinedWithCrLf() const {
         std::size_t total = 0;
         for (std::string_view line : lines_) total += line.size() + 2;
-        std::string out;
-        out.reserve(total);
+        ByteBuffer joined(total);
+        char* out = joined.data();
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const char* const begin = lines_[i].data();
             std::size_t end = lines_[i].size();
@@ -44,10 +45,12 @@ public:
                 ++i;  // the two bytes between the lines can only be CR LF
                 end = static_cast<std::size_t>(lines_[i].data() + lines_[i].size() - begin);
             }
-            out.append(begin, end);
-            out += "\r\n";
+            if (end > 0) std::memcpy(out, begin, end);
+            out += end;
+            *out++ = '\r';
+            *out++ = '\n';
         }
-        return out;
+        return joined;
     }
 
 private:
@@ -59,7 +62,7 @@ private:
 
     std::string_view text_;
     std::vector<std::string_view> lines_;
-    std::deque<std::string> replacements_;
+    std::vector<ByteBuffer> replacements_;
 };
 
 }  // namespace qb

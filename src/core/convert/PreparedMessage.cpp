@@ -17,7 +17,8 @@ PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store
         // are the content as they stand, and copying them would cost as much
         // as writing them.
         if (survey.crLfSize == text.size()) return;
-        made_ = WithCrLfLineEnds(text, survey.crLfSize);
+        made_ = ByteBuffer(survey.crLfSize);
+        WriteWithCrLfLineEnds(text, made_.data());
     } else {
         LineList lines(text);
         attachments_ = EmbedAttachments(lines, store, files);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ByteBuffer.h"
 #include "convert/EmbedAttachments.h"
 
 namespace qb {
@@ -24,7 +25,7 @@ public:
     // but cannot be read.
     PreparedMessage(std::string_view text, const StoreLayout& store, FileSystem& files);
 
-    std::string_view Content() const noexcept { return changed_ ? std::string_view(made_) : text_; }
+    std::string_view Content() const noexcept { return changed_ ? made_.view() : text_; }
     // The names of the placeholder lines left as they stand because their
     // attachment is missing (or names a file outside the Attachments folder).
     const std::vector<std::string>& MissingAttachments() const noexcept { return attachments_.missing; }
@@ -32,7 +33,7 @@ public:
 
 private:
     std::string_view text_;
-    std::string made_;
+    ByteBuffer made_;
     bool changed_ = false;
     EmbeddedAttachments attachments_;
 };
