@@ -372,34 +372,40 @@ void InputFile::ReadExact(char* buffer, std::size_t count) {
     }
 }
 
-std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults,
-                                             FailureWords words) {
+namespace {
+
+// A file on a disk, opened for writing with no sharing while we write;
+// `disposition` says what becomes of one that is there. Without a handle the
+// thread's last error says why.
+FileHandle OpenDiskFileForWriting(const std::string& path, DWORD disposition) {
     const auto wide = WidePath(path);
     if (!wide) {
         SetLastError(ERROR_INVALID_NAME);
-        return std::nullopt;
+        return {};
     }
-    // CREATE_ALWAYS empties a file that is there; no sharing while we write.
     FileHandle handle = Owned(
-        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle && GetFileType(handle.get()) != FILE_TYPE_DISK) {
         SetLastError(ERROR_FILE_INVALID);
-        return std::nullopt;
+        return {};
     }
+    return handle;
+}
+
+}  // namespace
+
+std::optional<OutputFile> OutputFile::Create(const std::string& path, FileFaults* faults,
+                                             FailureWords words) {
+    // CREATE_ALWAYS empties a file that is there.
+    FileHandle handle = OpenDiskFileForWriting(path, CREATE_ALWAYS);
     if (!handle) return std::nullopt;
     return OutputFile(std::move(handle), faults, words, path);
 }
 
 std::optional<OutputFile> OutputFile::Append(const std::string& path, FileFaults* faults,
                                              FailureWords words) {
-    const auto wide = WidePath(path);
-    if (!wide) {
-        SetLastError(ERROR_INVALID_NAME);
-        return std::nullopt;
-    }
-    FileHandle handle = Owned(
-        CreateFileW(wide->c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle || GetFileType(handle.get()) != FILE_TYPE_DISK) return std::nullopt;
+    FileHandle handle = OpenDiskFileForWriting(path, OPEN_ALWAYS);
+    if (!handle) return std::nullopt;
     LARGE_INTEGER end{};
     if (!SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return std::nullopt;
     return OutputFile(std::move(handle), faults, words, path, static_cast<std::int64_t>(end.QuadPart));
