@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliRun.h"
+#include "support/LockHeldElsewhere.h"
 #include "support/MailboxFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StoreDirs.h"
+#ifdef _WIN32
+#include "support/WindowsProcess.h"
+#endif
 
 namespace qb {
 namespace {
@@ -18,6 +22,7 @@ using test::Cli;
 using test::CliResult;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 class ThunderbirdCliTest : public testing::Test, protected test::StoreDirs {
 protected:
@@ -107,6 +112,43 @@ TEST_F(ThunderbirdCliTest, TheDefaultProfileFoundInTheSystemsPlaceTakesTheStore)
             dir / (placesName + "/Profiles/x.default-release/Mail/Local Folders/IncrediMail.sbd/Inbox")))),
         (std::vector<std::string>{"X-Mozilla-Status: 0001\nSubject: hi\n\nhi\n",
                                   "X-Mozilla-Status: 0001\nSubject: two\n\ntwo\n"}));
+}
+
+// --verify reads the profile back after the run. --verify-only reads it
+// alone and writes nothing, also while Thunderbird has the profile open:
+// reading does it no harm, and the check is worth most then.
+TEST_F(ThunderbirdCliTest, TheProfileIsVerifiedAfterTheRunAndAloneAlsoWhileThunderbirdHasItOpen) {
+    MakeProfile();
+    const CliResult written = Cli({"-q", "--verify", storeDir, "thunderbird"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_THAT(written.err, HasSubstr("Verified 2 of 2 messages"));
+
+    const std::string local = profile + "/Mail/Local Folders";
+    const std::string inbox = local + "/IncrediMail.sbd/Inbox";
+    const std::string mbox = test::ReadFile(inbox);
+    test::WriteFile(inbox, mbox.substr(0, mbox.find("\r\nFrom MAILER-DAEMON ") + 2));  // the second one gone
+    const auto names = test::FileNamesIn(local + "/IncrediMail.sbd");
+    const std::string damaged = test::ReadFile(inbox);
+    {
+#ifdef _WIN32
+        test::FileHeldElsewhere held(profile + "\\parent.lock");
+#else
+        test::LockHeldElsewhere held(profile + "/.parentlock");
+#endif
+        EXPECT_THAT(Cli({"-q", storeDir, "thunderbird"}).err, HasSubstr("close Thunderbird first"));
+        const CliResult alone = Cli({"-q", "--verify-only", storeDir, "thunderbird"});
+        EXPECT_EQ(alone.status, 4) << alone.err;
+        EXPECT_THAT(alone.err, HasSubstr("Inbox, message 2, \"two\": missing\nVerified 1 of 2 messages"));
+    }
+    EXPECT_EQ(test::FileNamesIn(local + "/IncrediMail.sbd"), names);
+    EXPECT_EQ(test::ReadFile(inbox), damaged);
+
+    // A store that never went into the profile.
+    test::StoreBuilder(dir / "other").Container("1", "Inbox").Message("1", "x", "Subject: x\r\n\r\n").Build();
+    const CliResult other = Cli({"-q", "--verify-only", dir / "other", "thunderbird:" + profile});
+    EXPECT_EQ(other.status, 3);
+    EXPECT_THAT(other.err, HasSubstr("There is nothing to verify"));
+    EXPECT_THAT(other.err, Not(HasSubstr("Verified")));
 }
 
 TEST_F(ThunderbirdCliTest, HelpNamesTheDestination) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "find/StoreFinder.h"
+#include "find/ThunderbirdLocalFolders.h"
 #include "job/ImapTarget.h"
 #include "job/JobView.h"
 #include "job/RunReport.h"
@@ -60,7 +61,9 @@ public:
     // `view`, `state` and `files` must outlive the job. A Thunderbird
     // profile is taken here and held for the job's life: throws Error, with
     // nothing written, when it cannot be written into (Thunderbird has it
-    // open, no profile or no Local Folders).
+    // open, no profile or no Local Folders). To verify it alone the profile
+    // is only read, also while Thunderbird has it open: throws Error when
+    // there is no profile or no Local Folders.
     ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                   SecretSources secrets = SystemSecretSources());
 
@@ -74,7 +77,7 @@ public:
     std::int32_t Written() const;
     std::int32_t Total() const;
     // The Thunderbird profile's folder being written, when the destination
-    // is Thunderbird.
+    // is Thunderbird and the job writes.
     const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
@@ -85,13 +88,17 @@ private:
                                 StoreComponents& components, const RunOptions& run);
     // Reads the destination back and compares it with `expected`, unless the
     // run's ending leaves nothing to hold it against.
-    void Verify(const std::string& destination, const ExpectedMessages& expected, StoreRun& run);
+    void Verify(const FoundStore& found, const std::string& destination, const ExpectedMessages& expected,
+                StoreRun& run);
     FileFormat FormatOf(const std::string& destination) const;
-    // The reader of what `destination` holds; null for a kind that cannot
-    // be read back.
-    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination) const;
+    // Whether the destination is a Thunderbird profile.
+    bool IntoThunderbird() const;
+    // The reader of what `destination` holds of `found`'s messages; null for
+    // a kind that cannot be read back.
+    std::unique_ptr<DestinationReader> ReaderOf(const FoundStore& found,
+                                                const std::string& destination) const;
     // Why a verification alone cannot be made of `destination`.
-    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
+    std::optional<std::string> VerifyRefusal(const FoundStore& found, const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;
@@ -100,6 +107,9 @@ private:
     const SecretSources secrets_;
     RunReport report_;
     std::unique_ptr<ThunderbirdTarget> thunderbird_;
+    // --verify-only of a Thunderbird profile: its Local Folders, read and
+    // never written, the profile not taken from Thunderbird.
+    std::optional<ThunderbirdLocalFolders> thunderbirdToRead_;
 };
 
 }  // namespace qb

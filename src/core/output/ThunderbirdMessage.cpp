@@ -9,4 +9,26 @@ std::string ThunderbirdCopy(std::string_view prepared) {
     return copy.append(kThunderbirdReadStatus).append(prepared);
 }
 
+bool IsThunderbirdStatusLine(std::string_view line) {
+    for (std::string_view field : {"X-Mozilla-Status:", "X-Mozilla-Status2:", "X-Mozilla-Keys:"}) {
+        if (line.substr(0, field.size()) == field) return true;
+    }
+    return false;
+}
+
+std::size_t ThunderbirdStatusLength(std::string_view message) {
+    std::size_t length = 0;
+    while (length < message.size()) {
+        const std::size_t end = message.find('\n', length);
+        if (end == std::string_view::npos || !IsThunderbirdStatusLine(message.substr(length, end - length)))
+            break;
+        length = end + 1;
+    }
+    return length;
+}
+
+ContentDigest ThunderbirdReadBackDigest(std::string_view prepared) {
+    return DigestOf(prepared.substr(ThunderbirdStatusLength(prepared)));
+}
+
 }  // namespace qb
