@@ -75,8 +75,8 @@ protected:
     }
 
     void MakeProfile() const {
-        for (const std::string& folder : {dir / ".thunderbird", dir / ".thunderbird/Profiles", profile,
-                                          profile + "/Mail", local})
+        for (const std::string& folder :
+             {dir / ".thunderbird", dir / ".thunderbird/Profiles", profile, profile + "/Mail", local})
             test::MakeDirectory(folder);
         WriteFile(profile + "/prefs.js",
                   "user_pref(\"mail.server.server2.directory-rel\", \"[ProfD]Mail/Local Folders\");\n"
@@ -91,8 +91,8 @@ protected:
         expected.assign(stores.size(), ExpectedMessages());
         for (std::size_t k = 0; k < stores.size(); ++k) {
             const StoreLayout layout(stores[k].path);
-            const auto destination =
-                target.DestinationFor(layout, stores[k], GetParam().identities ? kIdentities[k] : "", 2, true);
+            const auto destination = target.DestinationFor(
+                layout, stores[k], GetParam().identities ? kIdentities[k] : "", 2, true);
             StoreComponents components;
             RunState state;
             test::RecordingView view;
@@ -171,7 +171,8 @@ TEST_P(ThunderbirdVerifyTest, NamesExactlyTheDamagedMessage) {
         {"truncated",
          [&] {
              // A Maildir file cut in half; the mbox cut inside its last message.
-             if (maildir) return Change(5, [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); });
+             if (maildir)
+                 return Change(5, [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); });
              const std::string bytes = ReadFile(Inbox());
              WriteFile(Inbox(), bytes.substr(0, bytes.size() - 10));
          },

@@ -43,8 +43,8 @@ const Conversion* ConversionIn(const std::optional<ConversionRecord>& record, co
 
 }  // namespace
 
-ThunderbirdReader::ThunderbirdReader(ThunderbirdLocalFolders local, std::string folderName, StoreIdentity store,
-                                     FileSystem& files, int jobs)
+ThunderbirdReader::ThunderbirdReader(ThunderbirdLocalFolders local, std::string folderName,
+                                     StoreIdentity store, FileSystem& files, int jobs)
     : local_(std::move(local)),
       top_(TopOf(local_, folderName)),
       store_(std::move(store)),
@@ -93,9 +93,9 @@ std::optional<std::string> ThunderbirdFolderHolding(const ThunderbirdLocalFolder
     // Each "IncrediMail N" has its ".sbd" among the entries: there are no
     // more of them than entries.
     for (std::size_t number = 1; number <= entries->size(); ++number) {
-        const std::string name = number == 1 ? std::string(ThunderbirdTarget::kFolderName)
-                                             : NumberedFolderName(ThunderbirdTarget::kFolderName,
-                                                                  static_cast<int>(number));
+        const std::string name =
+            number == 1 ? std::string(ThunderbirdTarget::kFolderName)
+                        : NumberedFolderName(ThunderbirdTarget::kFolderName, static_cast<int>(number));
         const std::string top = TopOf(local, name);
         if (!files.FileExists(ConversionRecord::PathIn(top))) continue;
         std::optional<ConversionRecord> record;
