@@ -259,6 +259,8 @@ void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 
 void LimitMemoryArenas(int) noexcept {}
 
+void ReturnFreeMemory() noexcept {}
+
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
 
 bool ProcessIsRunning(long processId) noexcept {
