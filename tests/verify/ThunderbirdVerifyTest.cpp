@@ -196,6 +196,19 @@ TEST_P(ThunderbirdVerifyTest, NamesExactlyTheDamagedMessage) {
              WriteMbox(entries);
          },
          2, Kind::Duplicated},
+        {"deleted in Thunderbird",
+         [&] {
+             // Its Maildir file goes; in an mbox it is marked expunged until
+             // the folder is compacted.
+             if (maildir) {
+                 EXPECT_TRUE(RemoveFile(MessageFile(2)));
+                 return;
+             }
+             Change(2, [](std::string bytes) {
+                 return bytes.replace(bytes.find("X-Mozilla-Status: 0001"), 22, "X-Mozilla-Status: 0009");
+             });
+         },
+         2, Kind::Missing},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "output/ThunderbirdMessage.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace qb {
 
 std::string ThunderbirdCopy(std::string_view prepared) {
@@ -14,6 +17,17 @@ bool IsThunderbirdStatusLine(std::string_view line) {
         if (line.substr(0, field.size()) == field) return true;
     }
     return false;
+}
+
+bool IsThunderbirdExpungedStatus(std::string_view line) {
+    constexpr std::string_view kField = "X-Mozilla-Status:";
+    if (line.substr(0, kField.size()) != kField) return false;
+    line.remove_prefix(kField.size());
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(' ')));
+    unsigned flags = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), flags, 16);
+    constexpr unsigned kExpunged = 0x0008;
+    return error == std::errc() && end != line.data() && (flags & kExpunged) != 0;
 }
 
 std::size_t ThunderbirdStatusLength(std::string_view message) {

@@ -30,6 +30,11 @@ std::string ThunderbirdCopy(std::string_view prepared);
 // rewritten in place) and X-Mozilla-Keys (added when it compacts a folder).
 bool IsThunderbirdStatusLine(std::string_view line);
 
+// Whether a line is an X-Mozilla-Status line whose flags say "expunged":
+// Thunderbird deleted the message from an mbox folder and shows it no more,
+// though its bytes stay in the file until the folder is compacted.
+bool IsThunderbirdExpungedStatus(std::string_view line);
+
 // The bytes at the start of `message` that are status lines
 // (IsThunderbirdStatusLine), each whole with its line end.
 std::size_t ThunderbirdStatusLength(std::string_view message);

@@ -62,6 +62,7 @@ void MboxSplitter::TakeLine(std::string_view line) {
         atTop_ = true;
     } else if (PassesOver(line)) {
         // Not the message's: the mail program's status of it.
+        if (hides_ && hides_(line)) hidden_ = true;
     } else if (IsQuotedFrom(line)) {
         atTop_ = false;
         AddLines(line.substr(1));
@@ -86,9 +87,11 @@ void MboxSplitter::EndMessage(bool separated) {
     if (!inMessage_) return;
     // Without the separator the held line end is the message's own.
     if (!separated) hash_.Add(heldLineEnd_);
-    found_.push_back({0, hash_.Finish(), !separated});
+    const ContentDigest digest = hash_.Finish();
+    if (!hidden_) found_.push_back({0, digest, !separated});
     inMessage_ = false;
     atTop_ = false;
+    hidden_ = false;
     heldLineEnd_ = {};
     heldLineEmpty_ = false;
 }

@@ -23,13 +23,15 @@ namespace qb {
 // In an mbox of CR LF line ends (Thunderbird's) the empty line may be CR LF
 // too; lines that `passOver` picks at the top of a message (a mail program's
 // status lines, which it rewrites as the user marks the message) are left
-// out of its digest.
+// out of its digest, and a message with such a line that `hides` picks (the
+// mail program deleted it and shows it no more) is left out altogether.
 class MboxSplitter {
 public:
     using LinePicker = bool (*)(std::string_view line);
 
-    explicit MboxSplitter(MboxLineEnds ends = MboxLineEnds::Lf, LinePicker passOver = nullptr)
-        : crLf_(ends == MboxLineEnds::CrLf), passOver_(passOver) {}
+    explicit MboxSplitter(MboxLineEnds ends = MboxLineEnds::Lf, LinePicker passOver = nullptr,
+                          LinePicker hides = nullptr)
+        : crLf_(ends == MboxLineEnds::CrLf), passOver_(passOver), hides_(hides) {}
 
     void Feed(std::string_view bytes);
     // After the last piece: the messages found.
@@ -49,10 +51,12 @@ private:
 
     const bool crLf_;
     const LinePicker passOver_;
+    const LinePicker hides_;
     std::string unfinished_;  // the start of a line whose end has not come yet
     std::vector<FoundMessage> found_;
     bool inMessage_ = false;
-    bool atTop_ = false;  // no line of the message taken yet
+    bool atTop_ = false;   // no line of the message taken yet
+    bool hidden_ = false;  // the message is not to be yielded
     Sha256 hash_;
     // The last line end taken, not in hash_ yet ("\n" or "\r\n"; empty for
     // none), and whether it ended an empty line.

@@ -73,7 +73,10 @@ std::vector<std::vector<FoundMessage>> ThunderbirdReader::Read(const std::vector
         return found == folders.end() ? std::string() : found->second;
     };
     if (local_.kind == ThunderbirdStoreKind::Mbox) {
-        MboxReader reader(folderOf, MboxSplitter(MboxLineEnds::CrLf, IsThunderbirdStatusLine), files_, jobs_);
+        // A message Thunderbird deleted stays in the mbox until the folder
+        // is compacted, but Thunderbird shows it no more.
+        const MboxSplitter splitter(MboxLineEnds::CrLf, IsThunderbirdStatusLine, IsThunderbirdExpungedStatus);
+        MboxReader reader(folderOf, splitter, files_, jobs_);
         return reader.Read(mailboxes);
     }
     NumberedFileReader reader(

@@ -22,7 +22,9 @@ class FileSystem;
 // Maildir store a Maildir of cur/<number>.quillbridge files
 // (NumberedFileReader); either way a message is taken back without the
 // status lines that Thunderbird keeps and rewrites at its top
-// (ThunderbirdReadBackDigest). Reads on `jobs` threads. Takes no lock:
+// (ThunderbirdReadBackDigest), and a message of an mbox that Thunderbird
+// marked deleted (expunged, until it compacts the folder) is not there.
+// Reads on `jobs` threads. Takes no lock:
 // reading does Thunderbird no harm, whether it runs or not.
 class ThunderbirdReader : public DestinationReader {
 public:
