@@ -129,11 +129,17 @@ TEST_F(ThunderbirdCliTest, TheProfileIsVerifiedAfterTheRunAndAloneAlsoWhileThund
     test::WriteFile(inbox, mbox.substr(0, mbox.find("\r\nFrom MAILER-DAEMON ") + 2));  // the second one gone
     const auto names = test::FileNamesIn(local + "/IncrediMail.sbd");
     const std::string damaged = test::ReadFile(inbox);
+#ifdef _WIN32
+    const std::string lockFile = profile + "\\parent.lock";
+#else
+    const std::string lockFile = profile + "/.parentlock";
+#endif
+    test::WriteFile(lockFile, "");  // on Windows it goes with Thunderbird's handle
     {
 #ifdef _WIN32
-        test::FileHeldElsewhere held(profile + "\\parent.lock");
+        test::FileHeldElsewhere held(lockFile);
 #else
-        test::LockHeldElsewhere held(profile + "/.parentlock");
+        test::LockHeldElsewhere held(lockFile);
 #endif
         EXPECT_THAT(Cli({"-q", storeDir, "thunderbird"}).err, HasSubstr("close Thunderbird first"));
         const CliResult alone = Cli({"-q", "--verify-only", storeDir, "thunderbird"});
