@@ -62,7 +62,10 @@ void MboxSplitter::TakeLine(std::string_view line) {
         atTop_ = true;
     } else if (PassesOver(line)) {
         // Not the message's: the mail program's status of it.
-        if (hides_ && hides_(line)) hidden_ = true;
+        // The first of them is the one the mail program reads (a message of
+        // its own may bring such lines of its past along).
+        if (hides_ && !passedOver_ && hides_(line)) hidden_ = true;
+        passedOver_ = true;
     } else if (IsQuotedFrom(line)) {
         atTop_ = false;
         AddLines(line.substr(1));
@@ -91,6 +94,7 @@ void MboxSplitter::EndMessage(bool separated) {
     if (!hidden_) found_.push_back({0, digest, !separated});
     inMessage_ = false;
     atTop_ = false;
+    passedOver_ = false;
     hidden_ = false;
     heldLineEnd_ = {};
     heldLineEmpty_ = false;

@@ -23,7 +23,7 @@ namespace qb {
 // In an mbox of CR LF line ends (Thunderbird's) the empty line may be CR LF
 // too; lines that `passOver` picks at the top of a message (a mail program's
 // status lines, which it rewrites as the user marks the message) are left
-// out of its digest, and a message with such a line that `hides` picks (the
+// out of its digest, and a message whose first such line `hides` picks (the
 // mail program deleted it and shows it no more) is left out altogether.
 class MboxSplitter {
 public:
@@ -55,8 +55,9 @@ private:
     std::string unfinished_;  // the start of a line whose end has not come yet
     std::vector<FoundMessage> found_;
     bool inMessage_ = false;
-    bool atTop_ = false;   // no line of the message taken yet
-    bool hidden_ = false;  // the message is not to be yielded
+    bool atTop_ = false;       // no line of the message taken yet
+    bool passedOver_ = false;  // a line of the message passed over
+    bool hidden_ = false;      // the message is not to be yielded
     Sha256 hash_;
     // The last line end taken, not in hash_ yet ("\n" or "\r\n"; empty for
     // none), and whether it ended an empty line.
