@@ -42,10 +42,10 @@ public:
     // memory goes back to the system (ReturnFreeMemory): messages of many
     // sizes, freed on other threads than took them, leave the arenas full of
     // holes, and a run's peak RSS was the budget's plus tens of MiB of them
-    // by chance (mbox --jobs 8 --verify on tmpfs, 20,000 messages: 69 to 109
-    // MiB without, 66 to 72 with a return every 32 MiB, at about 5 % of the
-    // wall time; every 128 MiB kept up to 75).
-    static constexpr std::size_t kReturnMemoryEvery = std::size_t{32} << 20;
+    // by chance. mbox --jobs 8 --verify, the bench's 20,000 messages, ten
+    // runs each on the disk: 63 to 105 MiB without, 73 to 103 with a return
+    // every 32 MiB, 61 to 78 every 8 MiB (the bound is 89.8).
+    static constexpr std::size_t kReturnMemoryEvery = std::size_t{8} << 20;
 
     FileDestination(std::unique_ptr<OutputFormat> format, int jobs,
                     std::size_t byteBudget = kDefaultByteBudget);
