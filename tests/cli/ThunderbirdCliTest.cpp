@@ -9,9 +9,13 @@
 #include <filesystem>
 
 #include "cli/CliRun.h"
+#include "support/LockHeldElsewhere.h"
 #include "support/MailboxFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/StoreDirs.h"
+#ifdef _WIN32
+#include "support/WindowsProcess.h"
+#endif
 
 namespace qb {
 namespace {
@@ -20,6 +24,7 @@ using test::Cli;
 using test::CliResult;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 class ThunderbirdCliTest : public testing::Test, protected test::StoreDirs {
 protected:
@@ -137,6 +142,49 @@ TEST_F(ThunderbirdCliTest, ACopyOfTheStoreReplacesItsFolderAndAnotherStoreGetsIt
     EXPECT_THAT(other.err, HasSubstr("folder \"IncrediMail 2\""));
     EXPECT_EQ(test::ReadMboxrd(test::CrLfToLf(test::ReadFile(local + "/IncrediMail.sbd/Inbox"))).size(), 2u)
         << "the first store's folder stays as it was";
+}
+
+// --verify reads the profile back after the run. --verify-only reads it
+// alone and writes nothing, also while Thunderbird has the profile open:
+// reading does it no harm, and the check is worth most then.
+TEST_F(ThunderbirdCliTest, TheProfileIsVerifiedAfterTheRunAndAloneAlsoWhileThunderbirdHasItOpen) {
+    MakeProfile();
+    const CliResult written = Cli({"-q", "--verify", storeDir, "thunderbird"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_THAT(written.err, HasSubstr("Verified 2 of 2 messages"));
+
+    const std::string local = profile + "/Mail/Local Folders";
+    const std::string inbox = local + "/IncrediMail.sbd/Inbox";
+    const std::string mbox = test::ReadFile(inbox);
+    test::WriteFile(inbox, mbox.substr(0, mbox.find("\r\nFrom MAILER-DAEMON ") + 2));  // the second one gone
+    const auto names = test::FileNamesIn(local + "/IncrediMail.sbd");
+    const std::string damaged = test::ReadFile(inbox);
+#ifdef _WIN32
+    const std::string lockFile = profile + "\\parent.lock";
+#else
+    const std::string lockFile = profile + "/.parentlock";
+#endif
+    test::WriteFile(lockFile, "");  // on Windows it goes with Thunderbird's handle
+    {
+#ifdef _WIN32
+        test::FileHeldElsewhere held(lockFile);
+#else
+        test::LockHeldElsewhere held(lockFile);
+#endif
+        EXPECT_THAT(Cli({"-q", storeDir, "thunderbird"}).err, HasSubstr("close Thunderbird first"));
+        const CliResult alone = Cli({"-q", "--verify-only", storeDir, "thunderbird"});
+        EXPECT_EQ(alone.status, 4) << alone.err;
+        EXPECT_THAT(alone.err, HasSubstr("Inbox, message 2, \"two\": missing\nVerified 1 of 2 messages"));
+    }
+    EXPECT_EQ(test::FileNamesIn(local + "/IncrediMail.sbd"), names);
+    EXPECT_EQ(test::ReadFile(inbox), damaged);
+
+    // A store that never went into the profile.
+    test::StoreBuilder(dir / "other").Container("1", "Inbox").Message("1", "x", "Subject: x\r\n\r\n").Build();
+    const CliResult other = Cli({"-q", "--verify-only", dir / "other", "thunderbird:" + profile});
+    EXPECT_EQ(other.status, 3);
+    EXPECT_THAT(other.err, HasSubstr("There is nothing to verify"));
+    EXPECT_THAT(other.err, Not(HasSubstr("Verified")));
 }
 
 TEST_F(ThunderbirdCliTest, HelpNamesTheDestination) {

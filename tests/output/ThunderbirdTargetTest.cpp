@@ -15,6 +15,7 @@
 #include "output/ThunderbirdMessage.h"
 #include "output/ThunderbirdTarget.h"
 #include "run/ConvertStore.h"
+#include "support/LockHeldElsewhere.h"
 #include "support/MailboxFiles.h"
 #include "support/RecordingView.h"
 #include "support/StoreDirs.h"
@@ -204,44 +205,6 @@ TEST_F(ThunderbirdTargetTest, AMaildirRerunReplacesItsOwnFilesAndKeepsAMessageMo
     EXPECT_FALSE(test::PathExists(local + "/IncrediMail.sbd/Inbox.msf"));
 }
 
-#ifndef _WIN32
-// Another process holds the profile's lock file as a running Thunderbird
-// does, until the object goes.
-class LockHeldElsewhere {
-public:
-    explicit LockHeldElsewhere(const std::string& path) {
-        int ready[2];
-        ::pipe(ready);
-        ::pipe(release_);
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(release_[1]);
-            ::close(ready[0]);
-            HeldLockFile::Taking how;
-            const auto lock = HeldLockFile::Take(path, how);
-            char c = lock ? 'y' : 'n';
-            (void)::write(ready[1], &c, 1);
-            (void)::read(release_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(release_[0]);
-        ::close(ready[1]);
-        char c = 0;
-        (void)::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        EXPECT_EQ(c, 'y');
-    }
-    ~LockHeldElsewhere() {
-        ::close(release_[1]);
-        ::waitpid(child_, nullptr, 0);
-    }
-
-private:
-    int release_[2] = {-1, -1};
-    pid_t child_ = -1;
-};
-#endif
-
 TEST_F(ThunderbirdTargetTest, AProfileThatThunderbirdHasOpenIsRefusedWithNothingWritten) {
     MakeProfile(false);
 #ifdef _WIN32
@@ -263,7 +226,7 @@ TEST_F(ThunderbirdTargetTest, AProfileThatThunderbirdHasOpenIsRefusedWithNothing
 #ifdef _WIN32
         test::FileHeldElsewhere held(lockFile);
 #else
-        LockHeldElsewhere held(lockFile);
+        test::LockHeldElsewhere held(lockFile);
 #endif
         EXPECT_EQ(refusal(),
                   "Thunderbird has the profile \"" + profile +

@@ -30,6 +30,18 @@ std::vector<std::string> ReadMboxrd(const std::string& mbox, std::vector<std::st
     return messages;
 }
 
+std::vector<std::string> MboxEntriesOf(const std::string& mbox, const std::string& lineEnd) {
+    std::vector<std::string> entries;
+    const std::string separator = lineEnd + "From MAILER-DAEMON ";
+    std::size_t start = 0;
+    for (std::size_t next; (next = mbox.find(separator, start)) != std::string::npos;) {
+        entries.push_back(mbox.substr(start, next + lineEnd.size() - start));
+        start = next + lineEnd.size();
+    }
+    entries.push_back(mbox.substr(start));
+    return entries;
+}
+
 std::string CrLfToLf(const std::string& text) {
     std::string lf;
     for (std::size_t i = 0; i < text.size(); ++i) {

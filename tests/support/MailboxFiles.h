@@ -13,6 +13,11 @@ namespace qb::test {
 // lines themselves come in `fromLines` when it is given.
 std::vector<std::string> ReadMboxrd(const std::string& mbox, std::vector<std::string>* fromLines = nullptr);
 
+// The entries of an mbox file that this program wrote, as they stand: each
+// from its "From MAILER-DAEMON " line to the next, the lines ending in
+// `lineEnd` ("\n", or "\r\n" in Thunderbird's). Together they are the file.
+std::vector<std::string> MboxEntriesOf(const std::string& mbox, const std::string& lineEnd);
+
 // The text with CR LF turned into LF.
 std::string CrLfToLf(const std::string& text);
 

@@ -124,6 +124,10 @@ TEST_F(ThunderbirdTest, MboxProfileGetsItsOwnFolderAndARerunUndoesTheUsersChange
     ExpectFolderHolds(folders, "IncrediMail 2/Sent Items", dir / "eml/Sent Items");
     EXPECT_EQ(TestThunderbird::Find(folders, "IncrediMail 3"), nullptr);
     EXPECT_EQ(ReadFile(thunderbird.LocalFolders() + "/IncrediMail"), users);
+    // What Thunderbird has read is what the verification reads back.
+    run = test::RunToolWithHome(thunderbird.Home(), {"-q", "--verify-only", store, "thunderbird"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Verified 6 of 6 messages"));
 }
 
 // Every file below a folder with its bytes: what a refused run must leave.
@@ -159,6 +163,12 @@ TEST_F(ThunderbirdTest, MaildirProfileTakesEveryIdentityOnceThunderbirdIsClosed)
         ASSERT_EQ(written.status, 0) << written.output;
     }
     const std::vector<TestThunderbird::Folder> folders = thunderbird.Folders();
+    // Once Thunderbird has read the folders, each identity's verifies whole.
+    std::vector<std::string> verify = convert;
+    verify.insert(verify.begin() + 1, "--verify-only");
+    const test::ToolRun verified = test::RunToolWithHome(thunderbird.Home(), verify);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_THAT(verified.output, HasSubstr("Verified 6 of 6 messages\nVerified 6 of 6 messages"));
     for (const std::string identity : {"{A}", "{B}"}) {
         ExpectFolderHolds(folders, "IncrediMail/" + identity + "/Inbox",
                           dir / ("eml/" + identity + "/Inbox"));

@@ -10,6 +10,8 @@
 #include "files/PathNames.h"
 #include "output/ConversionRecord.h"
 #include "output/MaildirFormat.h"
+#include "support/Damage.h"
+#include "support/MailboxFiles.h"
 #include "support/Placeholder.h"
 #include "support/RunFixture.h"
 #include "verify/ExpectedMessages.h"
@@ -20,6 +22,8 @@ namespace qb {
 namespace {
 
 using Kind = MessageProblem::Kind;
+using test::Flipped;
+using test::ProblemsOf;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -64,17 +68,7 @@ protected:
     std::string Mbox() const { return outDir + "/Inbox.mbox"; }
 
     // The Inbox mbox in its entries, each from its From line to the next.
-    std::vector<std::string> MboxEntries() const {
-        const std::string mbox = ReadFile(Mbox());
-        std::vector<std::string> entries;
-        std::size_t start = 0;
-        for (std::size_t next; (next = mbox.find("\nFrom MAILER-DAEMON ", start)) != std::string::npos;) {
-            entries.push_back(mbox.substr(start, next + 1 - start));
-            start = next + 1;
-        }
-        entries.push_back(mbox.substr(start));
-        return entries;
-    }
+    std::vector<std::string> MboxEntries() const { return test::MboxEntriesOf(ReadFile(Mbox()), "\n"); }
     void WriteMbox(const std::vector<std::string>& entries) const {
         std::string mbox;
         for (const std::string& entry : entries) mbox += entry;
@@ -83,24 +77,6 @@ protected:
 
     ExpectedMessages expected;
 };
-
-std::vector<std::pair<std::string, std::pair<std::int32_t, Kind>>> ProblemsOf(
-    const Verification& verification) {
-    std::vector<std::pair<std::string, std::pair<std::int32_t, Kind>>> problems;
-    for (const MailboxVerification& mailbox : verification.mailboxes) {
-        for (const MessageProblem& problem : mailbox.problems) {
-            problems.push_back({problem.mailbox, {problem.number, problem.kind}});
-        }
-    }
-    return problems;
-}
-
-std::string Flipped(std::string bytes, const std::string& in) {
-    const std::size_t at = bytes.find(in);
-    EXPECT_NE(at, std::string::npos);
-    bytes[at + 2] ^= 0x01;
-    return bytes;
-}
 
 TEST_P(DestinationDamageTest, WhatTheRunWroteVerifiesWhole) {
     const Verification verification = VerifyNow();

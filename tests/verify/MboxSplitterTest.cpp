@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "convert/LfText.h"
+#include "output/ThunderbirdMessage.h"
 #include "verify/MboxSplitter.h"
 
 namespace qb {
 namespace {
 
 // The messages of an mbox fed in pieces of `piece` bytes.
-std::vector<FoundMessage> Split(const std::string& mbox, std::size_t piece) {
-    MboxSplitter splitter;
+std::vector<FoundMessage> Split(const std::string& mbox, std::size_t piece,
+                                MboxSplitter splitter = MboxSplitter()) {
     for (std::size_t at = 0; at < mbox.size(); at += piece)
         splitter.Feed(std::string_view(mbox).substr(at, piece));
     return splitter.Finish();
@@ -55,6 +56,31 @@ TEST(MboxSplitterTest, TheEntryTellsTheDigestThatTheSplitterFinds) {
         Sha256 readBack;
         MboxEntry(kMessages[k], kDate, MboxLineEnds::Lf, {}, &readBack);
         EXPECT_EQ(readBack.Finish(), found[k].digest) << k;
+    }
+}
+
+// Thunderbird's mbox: CR LF line ends, its empty line CR LF too, and its
+// status lines before each message, which the digest passes over, rewritten
+// or not. A CR and its LF may come in two pieces.
+TEST(MboxSplitterTest, ThunderbirdsMboxGivesBackEachMessageWithoutItsStatusLines) {
+    std::string mbox;
+    for (const std::string& message : kMessages)
+        mbox += MboxEntry(message, kDate, MboxLineEnds::CrLf, kThunderbirdReadStatus);
+    // Marked unread since, and compacted with the two other status lines.
+    mbox.replace(mbox.find("X-Mozilla-Status: 0001"), 22, "X-Mozilla-Status: 0000");
+    mbox.insert(mbox.rfind("X-Mozilla-Status: 0001\r\n") + 24,
+                "X-Mozilla-Status2: 00000000\r\nX-Mozilla-Keys: \r\n");
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, mbox.size()}) {
+        const std::vector<FoundMessage> found =
+            Split(mbox, piece, MboxSplitter(MboxLineEnds::CrLf, IsThunderbirdStatusLine));
+        ASSERT_EQ(found.size(), kMessages.size()) << piece;
+        for (std::size_t k = 0; k < kMessages.size(); ++k) {
+            // The entry ends the last line of a message that has no line end.
+            const std::string message = kMessages[k];
+            const bool ended = message.empty() || message.ends_with("\r\n");
+            EXPECT_EQ(found[k].digest, DigestOf(ended ? message : message + "\r\n")) << k << ", " << piece;
+            EXPECT_FALSE(found[k].cut) << k;
+        }
     }
 }
 

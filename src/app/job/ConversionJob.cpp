@@ -4,6 +4,7 @@
 #include <numeric>
 #include <optional>
 
+#include "common/Error.h"
 #include "common/ErrorText.h"
 #include "files/FileLayer.h"
 #include "files/FileSystem.h"
@@ -16,6 +17,7 @@
 #include "run/ConvertStore.h"
 #include "verify/ExpectedMessages.h"
 #include "verify/FileVerification.h"
+#include "verify/ThunderbirdReader.h"
 #include "verify/Verify.h"
 
 namespace qb {
@@ -85,6 +87,13 @@ std::string RefusalText(const std::string& destination, const DestinationReview&
            "leaves everything else as it is.";
 }
 
+// The Local Folders of a profile that is to be read only.
+ThunderbirdLocalFolders LocalFoldersToRead(const std::string& profile, FileSystem& files) {
+    if (!files.DirectoryExists(profile))
+        throw Error("There is no Thunderbird profile folder " + Quoted(profile) + ".");
+    return FindLocalFolders(profile, files);
+}
+
 }  // namespace
 
 // What the job found out about a store and its destination before any run.
@@ -108,7 +117,10 @@ ConversionJob::ConversionJob(JobRequest request, JobView& view, RunState& state,
     report_.verifyOnly = request_.verify == VerifyMode::Only;
     // A person is told which file failed and why, not "Stream write error".
     files_.WordFailures(FailureWords::Named);
-    if (!request_.list && IsThunderbirdDestination(request_.destination)) {
+    if (IntoThunderbird() && request_.verify == VerifyMode::Only) {
+        // Reading does Thunderbird no harm: the profile is not taken.
+        thunderbirdToRead_ = LocalFoldersToRead(ThunderbirdProfileOf(request_.destination), files_);
+    } else if (IntoThunderbird()) {
         std::vector<StoreIdentity> stores;
         for (const FoundStore& store : request_.stores) stores.push_back(StoreIdentityOf(store.path));
         thunderbird_ = std::make_unique<ThunderbirdTarget>(ThunderbirdProfileOf(request_.destination),
@@ -120,7 +132,7 @@ std::string ConversionJob::DestinationOf(const FoundStore& store) const {
     const std::string& destination = request_.destination;
     if (request_.stores.size() == 1 || destination.empty()) return destination;
     if (IsImapUrl(destination)) return ImapUrlWithFolder(destination, store.identity);
-    if (thunderbird_) return destination + "/" + store.identity;
+    if (IntoThunderbird()) return destination + "/" + store.identity;
     return WithTrailingSeparator(destination) + store.identity;
 }
 
@@ -145,7 +157,7 @@ ConversionJob::Plan ConversionJob::PlanOf(const FoundStore& store) const {
     }
     // A verification alone writes nothing, so its folder is looked at as it
     // stands.
-    plan.intoFolder = !request_.list && request_.verify != VerifyMode::Only && !thunderbird_ &&
+    plan.intoFolder = !request_.list && request_.verify != VerifyMode::Only && !IntoThunderbird() &&
                       !plan.destination.empty() && !IsImapUrl(plan.destination);
     if (!plan.intoFolder) return plan;
     plan.review =
@@ -175,7 +187,7 @@ void ConversionJob::Run(const std::function<bool()>& stopRequested) {
             RunPlan(plan);
         }
     }
-    if (!request_.list && !thunderbird_ && !request_.destination.empty() &&
+    if (!request_.list && !IntoThunderbird() && !request_.destination.empty() &&
         !IsImapUrl(request_.destination)) {
         report_.destination = AbsolutePath(request_.destination);
     }
@@ -207,7 +219,7 @@ void ConversionJob::RunPlan(const Plan& plan) {
             run.account.Expect(mailbox.name, mailbox.messages);
         }
     }
-    if (auto refusal = VerifyRefusal(destination)) {
+    if (auto refusal = VerifyRefusal(plan.store, destination)) {
         run.account.End(RunAccount::Ending::Failed, *refusal);
         view_.ShowFailure(*refusal);
         view_.StoreEnded(run);
@@ -237,6 +249,10 @@ void ConversionJob::RunPlan(const Plan& plan) {
     Convert(plan, run);
     if (run.account.HowItEnded() == RunAccount::Ending::Stopped) stopped_ = true;
     view_.StoreEnded(run);
+}
+
+bool ConversionJob::IntoThunderbird() const {
+    return !request_.list && IsThunderbirdDestination(request_.destination);
 }
 
 FileFormat ConversionJob::FormatOf(const std::string& destination) const {
@@ -271,10 +287,12 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
                 if (IsImapUrl(destination)) ImapOf(destination).FindSecret();
                 // The store's messages as the destination would give them
                 // back, prepared and hashed; nothing is written.
-                const ReadBack form =
-                    IsImapUrl(destination) ? ReadBack::AsPrepared : ReadBackOf(FormatOf(destination));
-                if (!request_.formatChosen) report_.format = FileFormatName(FormatOf(destination));
-                const auto digests = MakeDigestDestination(form, store, files_, JobsFor(destination));
+                const ReadBack form = IntoThunderbird()        ? ReadBack::ThunderbirdCopy
+                                      : IsImapUrl(destination) ? ReadBack::AsPrepared
+                                                               : ReadBackOf(FormatOf(destination));
+                if (!request_.formatChosen && !IntoThunderbird())
+                    report_.format = FileFormatName(FormatOf(destination));
+                const auto digests = MakeDigestDestination(form, store, files_, JobsOf(destination));
                 ConvertStore(store, *digests, view_, components, state_, files_, run);
             } else if (IsImapUrl(destination)) {
                 ImapOf(destination).Upload(store, view_, components, state_, files_, run);
@@ -296,7 +314,8 @@ void ConversionJob::Convert(const Plan& plan, StoreRun& storeRun) {
         view_.ShowFailure(*failure);
         return;
     }
-    if (request_.verify != VerifyMode::Off) Verify(destination, store.Directory(), expected, storeRun);
+    if (request_.verify != VerifyMode::Off)
+        Verify(plan.store, destination, store.Directory(), expected, storeRun);
 }
 
 ImapTarget& ConversionJob::ImapOf(const std::string& destination) {
@@ -307,45 +326,60 @@ ImapTarget& ConversionJob::ImapOf(const std::string& destination) {
     return *imap_;
 }
 
-bool ConversionJob::CanReadBack(const std::string& destination) const {
-    // Thunderbird's profile's reader (whose copy of a message is
-    // ThunderbirdCopy) comes in here.
-    return IsImapUrl(destination) || !thunderbird_;
+int ConversionJob::JobsOf(const std::string& destination) const {
+    if (!IntoThunderbird()) return JobsFor(destination);
+    return JobsFor(thunderbird_ ? thunderbird_->LocalFolders().directory : thunderbirdToRead_->directory);
 }
 
-std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const std::string& destination,
+std::unique_ptr<DestinationReader> ConversionJob::ReaderOf(const FoundStore& found,
+                                                           const std::string& destination,
                                                            const std::string& storeDirectory) {
-    if (!CanReadBack(destination)) return nullptr;
     if (IsImapUrl(destination)) return ImapOf(destination).Reader(storeDirectory);
+    if (IntoThunderbird()) {
+        const StoreIdentity store = StoreIdentityOf(found.path);
+        if (thunderbird_) {
+            return std::make_unique<ThunderbirdReader>(
+                thunderbird_->LocalFolders(), thunderbird_->FolderName(), store, files_, JobsOf(destination));
+        }
+        const auto folder = ThunderbirdFolderHolding(*thunderbirdToRead_, store, files_);
+        if (!folder) return nullptr;
+        return std::make_unique<ThunderbirdReader>(*thunderbirdToRead_, *folder, store, files_,
+                                                   JobsOf(destination));
+    }
     return MakeFileReader(FormatOf(destination), WithTrailingSeparator(destination), files_,
                           JobsFor(destination));
 }
 
-std::optional<std::string> ConversionJob::VerifyRefusal(const std::string& destination) const {
+std::optional<std::string> ConversionJob::VerifyRefusal(const FoundStore& found,
+                                                        const std::string& destination) const {
     // A run asked to verify what it writes still writes into a kind that
     // cannot be read back, and says that it did not verify.
     if (request_.verify != VerifyMode::Only) return std::nullopt;
-    if (!CanReadBack(destination))
-        return "This version cannot verify " + Quoted(destination) +
-               ": it verifies folders of .eml, mbox or Maildir files, and IMAP accounts";
+    if (IntoThunderbird()) {
+        const StoreIdentity store = StoreIdentityOf(found.path);
+        if (ThunderbirdFolderHolding(*thunderbirdToRead_, store, files_)) return std::nullopt;
+        return "There is nothing to verify: Thunderbird's Local Folders " +
+               Quoted(thunderbirdToRead_->directory) + " hold no conversion of the store " +
+               Quoted(found.path);
+    }
     if (!IsImapUrl(destination) && !DirectoryExists(destination)) {
         return "There is nothing to verify: no folder " + Quoted(destination);
     }
     return std::nullopt;
 }
 
-void ConversionJob::Verify(const std::string& destination, const std::string& storeDirectory,
-                           const ExpectedMessages& expected, StoreRun& run) {
+void ConversionJob::Verify(const FoundStore& found, const std::string& destination,
+                           const std::string& storeDirectory, const ExpectedMessages& expected,
+                           StoreRun& run) {
     const RunAccount::Ending ending = run.account.HowItEnded();
     if (ending == RunAccount::Ending::Stopped) return view_.ShowNotice("Not verified: the run was stopped");
     // Without the whole store's digests a check would miss what is not there.
     if (request_.verify == VerifyMode::Only && ending != RunAccount::Ending::Completed) {
         return view_.ShowNotice("Not verified: the store could not be read to its end");
     }
-    if (!CanReadBack(destination))
-        return view_.ShowNotice("Not verified: this version cannot read back " + Quoted(destination));
     if (auto failure = ErrorTextOf([&] {
-            const std::unique_ptr<DestinationReader> reader = ReaderOf(destination, storeDirectory);
+            const std::unique_ptr<DestinationReader> reader = ReaderOf(found, destination, storeDirectory);
+            if (!reader) throw Error("it holds no conversion of the store " + Quoted(found.path));
             run.verification = qb::Verify(expected, *reader);
         })) {
         view_.ShowFailure("The verification could not read the destination: " + *failure);
@@ -358,7 +392,8 @@ void ConversionJob::ConvertIntoThunderbird(const StoreLayout& store, const Found
                                            StoreComponents& components, const RunOptions& run) {
     const StoreIdentity identity = StoreIdentityOf(found.path);
     const std::string folder = request_.stores.size() > 1 ? found.identity : "";
-    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs);
+    const auto into = thunderbird_->DestinationFor(store, identity, folder, request_.output.jobs,
+                                                   request_.verify == VerifyMode::AfterRun);
     if (request_.output.jobs > 1) files_.ShareReads(true);
     try {
         ConvertStore(store, *into, view_, components, state_, files_, run);

@@ -10,6 +10,7 @@
 
 #include "find/StoreFinder.h"
 #include "find/StoreSurvey.h"
+#include "find/ThunderbirdLocalFolders.h"
 #include "job/ImapTarget.h"
 #include "job/JobView.h"
 #include "job/RunReport.h"
@@ -76,7 +77,9 @@ public:
     // `view`, `state` and `files` must outlive the job. A Thunderbird
     // profile is taken here and held for the job's life: throws Error, with
     // nothing written, when it cannot be written into (Thunderbird has it
-    // open, no profile or no Local Folders).
+    // open, no profile or no Local Folders). To verify it alone the profile
+    // is only read, also while Thunderbird has it open: throws Error when
+    // there is no profile or no Local Folders.
     ConversionJob(JobRequest request, JobView& view, RunState& state, FileSystem& files,
                   SecretSources secrets = SystemSecretSources());
 
@@ -95,7 +98,7 @@ public:
     // A stop kept a run, or a store, from its end.
     bool Stopped() const noexcept { return stopped_; }
     // The Thunderbird profile's folder being written, when the destination
-    // is Thunderbird.
+    // is Thunderbird and the job writes.
     const ThunderbirdTarget* Thunderbird() const noexcept { return thunderbird_.get(); }
 
 private:
@@ -113,24 +116,26 @@ private:
                                 StoreComponents& components, const RunOptions& run);
     // Reads the destination back and compares it with `expected`, unless the
     // run's ending leaves nothing to hold it against.
-    void Verify(const std::string& destination, const std::string& storeDirectory,
+    void Verify(const FoundStore& found, const std::string& destination, const std::string& storeDirectory,
                 const ExpectedMessages& expected, StoreRun& run);
     FileFormat FormatOf(const std::string& destination) const;
     // The writers and readers for `destination`: as asked, else the default
     // for its file system.
     int JobsFor(const std::string& destination) const;
-    // Whether what `destination` holds can be read back.
-    bool CanReadBack(const std::string& destination) const;
-    // The reader of what `destination` holds of the store; null for a kind
-    // that cannot be read back. Throws Error when it cannot be made (the
-    // account's secret not found).
-    std::unique_ptr<DestinationReader> ReaderOf(const std::string& destination,
+    // The same for a Thunderbird profile: the file system of its Local Folders.
+    int JobsOf(const std::string& destination) const;
+    // Whether the destination is a Thunderbird profile.
+    bool IntoThunderbird() const;
+    // The reader of what `destination` holds of `found`'s messages; null
+    // for a Thunderbird profile that holds no conversion of it. Throws Error
+    // when it cannot be made (the account's secret not found).
+    std::unique_ptr<DestinationReader> ReaderOf(const FoundStore& found, const std::string& destination,
                                                 const std::string& storeDirectory);
     // The IMAP account of `destination`, whose secret is found once for the
     // upload and the verification after it.
     ImapTarget& ImapOf(const std::string& destination);
     // Why a verification alone cannot be made of `destination`.
-    std::optional<std::string> VerifyRefusal(const std::string& destination) const;
+    std::optional<std::string> VerifyRefusal(const FoundStore& found, const std::string& destination) const;
 
     const JobRequest request_;
     JobView& view_;
@@ -143,6 +148,9 @@ private:
     std::string imapUrl_;               // its URL
     bool refused_ = false;
     bool stopped_ = false;
+    // --verify-only of a Thunderbird profile: its Local Folders, read and
+    // never written, the profile not taken from Thunderbird.
+    std::optional<ThunderbirdLocalFolders> thunderbirdToRead_;
 };
 
 }  // namespace qb

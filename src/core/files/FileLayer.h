@@ -71,6 +71,11 @@ std::optional<std::string> ReadLineWithoutEcho(const std::string& prompt);
 // thread freed as resident memory, so that each worker thread would add
 // megabytes. Nothing where the C library has no such arenas.
 void LimitMemoryArenas(int arenas) noexcept;
+
+// Hands the memory that the C library's arenas keep free back to the system
+// (glibc's malloc_trim): what freed buffers of many sizes leave between the
+// ones in use stays resident otherwise. Nothing where there is no such call.
+void ReturnFreeMemory() noexcept;
 // The running program's process ID, which makes names of temporary files
 // unique among programs.
 long CurrentProcessId() noexcept;

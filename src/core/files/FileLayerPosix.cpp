@@ -181,6 +181,12 @@ void LimitMemoryArenas(int arenas) noexcept {
 #endif
 }
 
+void ReturnFreeMemory() noexcept {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 long CurrentProcessId() noexcept { return static_cast<long>(::getpid()); }
 
 int LastSystemError() noexcept { return errno; }

@@ -266,6 +266,8 @@ void LockedFile::Sync() noexcept { FlushFileBuffers(handle_.get()); }
 
 void LimitMemoryArenas(int) noexcept {}
 
+void ReturnFreeMemory() noexcept {}
+
 long CurrentProcessId() noexcept { return static_cast<long>(GetCurrentProcessId()); }
 
 int LastSystemError() noexcept { return static_cast<int>(GetLastError()); }

@@ -144,14 +144,23 @@ void FileDestination::Work() {
         Slot& slot = *queue_.front();
         queue_.pop_front();
         slot.stage = Slot::Stage::Storing;
+        const std::size_t size = slot.message.text.size();
         lock.unlock();
         Store(slot);
+        ReturnMemoryNowAndThen(size);
         lock.lock();
         --unstored_;
         window_.Hold(slot, slot.stored.pending.size());
         slot.stage = Slot::Stage::WaitingForCommit;
         CommitInOrder(lock);
     }
+}
+
+void FileDestination::ReturnMemoryNowAndThen(std::size_t stored) noexcept {
+    // Two workers that pass the mark together both return: no harm done.
+    if (storedSinceReturn_.fetch_add(stored) + stored < kReturnMemoryEvery) return;
+    storedSinceReturn_ = 0;
+    ReturnFreeMemory();
 }
 
 void FileDestination::CommitInOrder(std::unique_lock<std::mutex>& lock) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,6 +38,14 @@ public:
     static constexpr std::size_t kMostOutstanding = 1024;
     // Memory arenas of the C library for all the threads together.
     static constexpr int kMemoryArenas = 4;
+    // Message bytes stored by the workers after which the arenas' free
+    // memory goes back to the system (ReturnFreeMemory): messages of many
+    // sizes, freed on other threads than took them, leave the arenas full of
+    // holes, and a run's peak RSS was the budget's plus tens of MiB of them
+    // by chance. mbox --jobs 8 --verify, the bench's 20,000 messages, ten
+    // runs each on the disk: 63 to 105 MiB without, 73 to 103 with a return
+    // every 32 MiB, 61 to 78 every 8 MiB (the bound is 89.8).
+    static constexpr std::size_t kReturnMemoryEvery = std::size_t{8} << 20;
 
     // `placeRevisitsAtCommit`: the messages of a mailbox's later visit are
     // put in their place by Commit, in order (StoredMessage::placeAtCommit).
@@ -70,6 +79,9 @@ private:
     };
 
     void Store(Slot& slot) noexcept;
+    // On a worker, after it stored a message of `stored` bytes: returns the
+    // free memory once per kReturnMemoryEvery.
+    void ReturnMemoryNowAndThen(std::size_t stored) noexcept;
     void Work();
     // Hands the slot to the commit order, behind the one submitted before.
     void Link(const std::shared_ptr<Slot>& slot);
@@ -104,6 +116,8 @@ private:
     bool commitsStopped_ = false;  // a message failed: none after it is committed
     std::size_t unstored_ = 0;
     bool closing_ = false;
+    // Message bytes the workers stored since the last ReturnFreeMemory.
+    std::atomic<std::size_t> storedSinceReturn_{0};
     std::vector<std::thread> workers_;  // last: started after everything they use
 };
 

@@ -47,16 +47,12 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
     // In stretches, so that eight workers do not each hold a whole copy.
     constexpr std::size_t kBlock = 64 * 1024;
     std::optional<Sha256> hash;
-    if (files_.TakesDigests()) hash.emplace();
+    if (files_.TakesDigests() && !style_.thunderbirdCopy) hash.emplace();
     files_.WriteMessageFile(final, temporary, true, stored, [&](OutputFile& file) {
         if (style_.thunderbirdCopy) {
             // ThunderbirdCopy without copying the message.
             file.WriteAll(kThunderbirdReadStatus);
             file.WriteAll(prepared.Content());
-            if (hash) {
-                hash->Add(kThunderbirdReadStatus);
-                hash->Add(prepared.Content());
-            }
             return;
         }
         ForEachLfBlock(prepared.Content(), kBlock, [&](std::string_view block) {
@@ -64,7 +60,11 @@ void MaildirFormat::Store(const OutgoingMessage& message, StoredMessage& stored)
             if (hash) hash->Add(block);
         });
     });
-    if (hash) stored.digest = hash->Finish();
+    if (style_.thunderbirdCopy && files_.TakesDigests()) {
+        stored.digest = ThunderbirdReadBackDigest(prepared.Content());
+    } else if (hash) {
+        stored.digest = hash->Finish();
+    }
 }
 
 }  // namespace qb

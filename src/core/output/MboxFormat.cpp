@@ -51,13 +51,15 @@ void MboxFormat::OpenFileOf(const std::string& mailbox, bool append) {
 void MboxFormat::Store(const OutgoingMessage& message, StoredMessage& stored) {
     const PreparedMessage prepared = files_.Prepare(message, stored);
     const std::string date = FromLineDate(prepared.Content());
+    if (style_.thunderbirdCopy) {
+        stored.pending = MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus);
+        // The entry gives the prepared lines back as they are, CR LF and all.
+        if (files_.TakesDigests()) stored.digest = ThunderbirdReadBackDigest(prepared.Content());
+        return;
+    }
     std::optional<Sha256> hash;
     if (files_.TakesDigests()) hash.emplace();
-    Sha256* const readBack = hash ? &*hash : nullptr;
-    stored.pending =
-        style_.thunderbirdCopy
-            ? MboxEntry(prepared.Content(), date, MboxLineEnds::CrLf, kThunderbirdReadStatus, readBack)
-            : MboxEntry(prepared.Content(), date, MboxLineEnds::Lf, {}, readBack);
+    stored.pending = MboxEntry(prepared.Content(), date, MboxLineEnds::Lf, {}, hash ? &*hash : nullptr);
     if (hash) stored.digest = hash->Finish();
 }
 

@@ -13,8 +13,6 @@
 namespace qb {
 namespace {
 
-constexpr const char* kFolderName = "IncrediMail";
-
 std::vector<DirectoryEntry> EntriesOf(const std::string& directory) {
     std::optional<std::vector<DirectoryEntry>> entries = ListDirectory(directory);
     return entries ? std::move(*entries) : std::vector<DirectoryEntry>();
@@ -125,7 +123,8 @@ Conversion& ThunderbirdTarget::ConversionOf(const StoreIdentity& store) {
 
 std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout& layout,
                                                                const StoreIdentity& store,
-                                                               const std::string& identityFolder, int jobs) {
+                                                               const std::string& identityFolder, int jobs,
+                                                               bool digests) {
     ConversionOf(store).state = Conversion::State::Writing;
     MakeTopFolder();
     Place place{top_, "", "", store};
@@ -141,7 +140,7 @@ std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout
         local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
     return std::make_unique<ThunderbirdDestination>(
         *this, place,
-        MakeFileDestination(FileOutput{format, jobs}, place.directory, layout, files_,
+        MakeFileDestination(FileOutput{format, jobs, digests}, place.directory, layout, files_,
                             MailboxStyle::Thunderbird()));
 }
 

@@ -38,6 +38,9 @@ class ThunderbirdTarget {
 public:
     // The record's name of this writer's layout.
     static constexpr const char* kFormat = "thunderbird";
+    // The folder's name in Local Folders; the second is "IncrediMail 2"
+    // (NumberedFolderName).
+    static constexpr const char* kFolderName = "IncrediMail";
 
     // Takes the profile and chooses the folder for the `stores` to be
     // converted; writes nothing yet. Throws Error: there is no such folder,
@@ -57,12 +60,14 @@ public:
     const std::vector<std::string>& Notes() const noexcept { return notes_; }
 
     // The destination of the messages of `store` (one of the stores given;
-    // jobs: its worker threads): into the folder itself, or, with an
-    // `identityFolder`, into the subfolder of that name. Makes the folder
-    // (and the subfolder) when missing. One destination at a time; throws
-    // Error.
+    // jobs: its worker threads; digests: each message's as a verification
+    // takes it back, ThunderbirdReadBackDigest): into the folder itself, or,
+    // with an `identityFolder`, into the subfolder of that name. Makes the
+    // folder (and the subfolder) when missing. One destination at a time;
+    // throws Error.
     std::unique_ptr<Destination> DestinationFor(const StoreLayout& layout, const StoreIdentity& store,
-                                                const std::string& identityFolder, int jobs);
+                                                const std::string& identityFolder, int jobs,
+                                                bool digests = false);
     // A store's run is over, as `state` says.
     void Ended(const StoreIdentity& store, Conversion::State state);
 

@@ -2,6 +2,7 @@
 #include "verify/DigestFormat.h"
 
 #include "convert/LfText.h"
+#include "output/ThunderbirdMessage.h"
 
 namespace qb {
 
@@ -13,6 +14,9 @@ void DigestFormat::Store(const OutgoingMessage& message, StoredMessage& stored) 
             return;
         case ReadBack::WithLfLineEnds:
             stored.digest = LfDigest(prepared.Content());
+            return;
+        case ReadBack::ThunderbirdCopy:
+            stored.digest = ThunderbirdReadBackDigest(prepared.Content());
             return;
     }
 }

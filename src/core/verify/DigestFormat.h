@@ -10,8 +10,10 @@ namespace qb {
 enum class ReadBack {
     AsPrepared,      // byte for byte, CR LF line ends: .eml files, an IMAP account
     WithLfLineEnds,  // the same lines with LF line ends: mbox, Maildir
-    // Thunderbird's profile keeps a copy of its own (its status lines before
-    // the message); that form comes in here with its destination.
+    // Thunderbird's profile, whose copy of a message has Thunderbird's
+    // status lines before it, which a verification passes over
+    // (ThunderbirdReadBackDigest).
+    ThunderbirdCopy,
 };
 
 // A format that writes nothing: it prepares each message (line ends and

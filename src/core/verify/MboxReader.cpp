@@ -11,11 +11,16 @@
 namespace qb {
 
 MboxReader::MboxReader(std::string outputDirectory, FileSystem& files, int jobs)
-    : outputDirectory_(std::move(outputDirectory)), files_(files), jobs_(jobs) {}
+    : MboxReader([directory = std::move(outputDirectory)](
+                     const std::string& mailbox) { return directory + mailbox + ".mbox"; },
+                 MboxSplitter(), files, jobs) {}
+
+MboxReader::MboxReader(FileOf fileOf, MboxSplitter splitter, FileSystem& files, int jobs)
+    : fileOf_(std::move(fileOf)), splitter_(std::move(splitter)), files_(files), jobs_(jobs) {}
 
 std::vector<FoundMessage> MboxReader::ReadFile(const std::string& path) const {
     constexpr std::size_t kReadSize = std::size_t{1} << 20;
-    MboxSplitter splitter;
+    MboxSplitter splitter = splitter_;
     try {
         InputFile file = files_.OpenForReading(path);
         std::string buffer(kReadSize, '\0');
@@ -34,8 +39,8 @@ std::vector<FoundMessage> MboxReader::ReadFile(const std::string& path) const {
 std::vector<std::vector<FoundMessage>> MboxReader::Read(const std::vector<std::string>& mailboxes) {
     std::vector<std::vector<FoundMessage>> found(mailboxes.size());
     RunInParallel(mailboxes.size(), jobs_, [&](std::size_t m) {
-        const std::string path = outputDirectory_ + mailboxes[m] + ".mbox";
-        if (files_.FileExists(path)) found[m] = ReadFile(path);
+        const std::string path = fileOf_(mailboxes[m]);
+        if (!path.empty() && files_.FileExists(path)) found[m] = ReadFile(path);
     });
     return found;
 }

@@ -39,11 +39,13 @@ std::size_t MboxSplitter::TakeLines(std::string_view text) {
     while (const void* found = std::memchr(text.data() + at, '\n', text.size() - at)) {
         const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) + 1;
         const std::string_view line = text.substr(at, end - at);
-        if (line[0] == 'F' || line[0] == '>') {
-            if (StartsMessage(line) || IsQuotedFrom(line)) {
+        if (line[0] == 'F' || line[0] == '>' || atTop_) {
+            if (StartsMessage(line) || IsQuotedFrom(line) || PassesOver(line)) {
                 AddLines(text.substr(stretch, at - stretch));
                 TakeLine(line);
                 stretch = end;
+            } else {
+                atTop_ = false;
             }
         }
         at = end;
@@ -55,43 +57,58 @@ std::size_t MboxSplitter::TakeLines(std::string_view text) {
 
 void MboxSplitter::TakeLine(std::string_view line) {
     if (StartsMessage(line)) {
-        EndMessage(heldLineEnd_ && heldLineEmpty_);
+        EndMessage(!heldLineEnd_.empty() && heldLineEmpty_);
         inMessage_ = true;
+        atTop_ = true;
+    } else if (PassesOver(line)) {
+        // Not the message's: the mail program's status of it.
+        // The first of them is the one the mail program reads (a message of
+        // its own may bring such lines of its past along).
+        if (hides_ && !passedOver_ && hides_(line)) hidden_ = true;
+        passedOver_ = true;
     } else if (IsQuotedFrom(line)) {
+        atTop_ = false;
         AddLines(line.substr(1));
     } else {
+        atTop_ = false;
         AddLines(line);
     }
 }
 
 void MboxSplitter::AddLines(std::string_view lines) {
     if (lines.empty() || !inMessage_) return;
-    if (heldLineEnd_) hash_.Add("\n");
-    hash_.Add(lines.substr(0, lines.size() - 1));
-    heldLineEnd_ = true;
-    // A stretch starts at the start of a line: one byte is an empty line.
-    heldLineEmpty_ = lines.size() == 1 || lines[lines.size() - 2] == '\n';
+    hash_.Add(heldLineEnd_);
+    const bool crLfEnd = crLf_ && lines.size() > 1 && lines[lines.size() - 2] == '\r';
+    heldLineEnd_ = crLfEnd ? "\r\n" : "\n";
+    const std::size_t end = lines.size() - heldLineEnd_.size();
+    hash_.Add(lines.substr(0, end));
+    // A stretch starts at the start of a line: a line end alone is an empty line.
+    heldLineEmpty_ = end == 0 || lines[end - 1] == '\n';
 }
 
 void MboxSplitter::EndMessage(bool separated) {
     if (!inMessage_) return;
     // Without the separator the held line end is the message's own.
-    if (heldLineEnd_ && !separated) hash_.Add("\n");
-    found_.push_back({0, hash_.Finish(), !separated});
+    if (!separated) hash_.Add(heldLineEnd_);
+    const ContentDigest digest = hash_.Finish();
+    if (!hidden_) found_.push_back({0, digest, !separated});
     inMessage_ = false;
-    heldLineEnd_ = false;
+    atTop_ = false;
+    passedOver_ = false;
+    hidden_ = false;
+    heldLineEnd_ = {};
     heldLineEmpty_ = false;
 }
 
 std::vector<FoundMessage> MboxSplitter::Finish() {
     if (!unfinished_.empty() && inMessage_) {
         // The file ends in the middle of a line.
-        if (heldLineEnd_) hash_.Add("\n");
+        hash_.Add(heldLineEnd_);
         hash_.Add(unfinished_);
-        heldLineEnd_ = false;
+        heldLineEnd_ = {};
         EndMessage(false);
     } else {
-        EndMessage(heldLineEnd_ && heldLineEmpty_);
+        EndMessage(!heldLineEnd_.empty() && heldLineEmpty_);
     }
     unfinished_.clear();
     return std::move(found_);

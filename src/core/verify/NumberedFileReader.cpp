@@ -35,7 +35,17 @@ struct FileToRead {
 
 NumberedFileReader::NumberedFileReader(Naming naming, std::string outputDirectory, FileSystem& files,
                                        int jobs)
-    : naming_(naming), outputDirectory_(std::move(outputDirectory)), files_(files), jobs_(jobs) {}
+    : NumberedFileReader(
+          naming,
+          [naming, directory = std::move(outputDirectory)](const std::string& mailbox) {
+              const std::string folder = directory + mailbox;
+              return naming == Naming::Maildir ? folder + kDirectorySeparator + "cur" : folder;
+          },
+          nullptr, files, jobs) {}
+
+NumberedFileReader::NumberedFileReader(Naming naming, FolderOf folderOf, Preamble preamble, FileSystem& files,
+                                       int jobs)
+    : naming_(naming), folderOf_(std::move(folderOf)), preamble_(preamble), files_(files), jobs_(jobs) {}
 
 std::optional<std::int32_t> NumberedFileReader::NumberOf(Naming naming, std::string_view name) {
     std::size_t length = 0;
@@ -53,16 +63,11 @@ std::optional<std::int32_t> NumberedFileReader::NumberOf(Naming naming, std::str
     return number;
 }
 
-std::string NumberedFileReader::FolderOf(const std::string& mailbox) const {
-    const std::string folder = outputDirectory_ + mailbox;
-    return naming_ == Naming::Maildir ? folder + kDirectorySeparator + "cur" : folder;
-}
-
 std::vector<std::vector<FoundMessage>> NumberedFileReader::Read(const std::vector<std::string>& mailboxes) {
     std::vector<FileToRead> toRead;
     for (std::size_t m = 0; m < mailboxes.size(); ++m) {
-        const std::string folder = FolderOf(mailboxes[m]);
-        if (!files_.DirectoryExists(folder)) continue;  // its messages are missing
+        const std::string folder = folderOf_(mailboxes[m]);
+        if (folder.empty() || !files_.DirectoryExists(folder)) continue;  // its messages are missing
         const auto entries = ListDirectory(folder);
         if (!entries) throw Error("Unable to read the folder \"" + folder + "\"");
         for (const DirectoryEntry& entry : *entries) {
@@ -80,7 +85,7 @@ std::vector<std::vector<FoundMessage>> NumberedFileReader::Read(const std::vecto
     std::vector<std::optional<ContentDigest>> digests(toRead.size());
     RunInParallel(toRead.size(), jobs_, [&](std::size_t index) {
         thread_local std::string buffer;
-        digests[index] = FileDigest(toRead[index].path, files_, buffer);
+        digests[index] = FileDigest(toRead[index].path, files_, buffer, preamble_);
     });
 
     std::vector<std::vector<FoundMessage>> found(mailboxes.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,19 @@ class FileSystem;
 class NumberedFileReader : public DestinationReader {
 public:
     enum class Naming { Eml, Maildir };
+    // The folder that holds the files of a mailbox (for Maildir its cur/),
+    // or "" when it has none.
+    using FolderOf = std::function<std::string(const std::string& mailbox)>;
+    // The length of what a file begins with that is not the message's (a
+    // mail program's status lines at its top), given the file's first bytes.
+    using Preamble = std::size_t (*)(std::string_view start);
 
+    // `<output>/<mailbox>` as the .eml and Maildir formats write them;
     // `outputDirectory` ends with the directory separator.
     NumberedFileReader(Naming naming, std::string outputDirectory, FileSystem& files, int jobs);
+    // The files in the folders that `folderOf` names, each one's digest
+    // taken without its `preamble` when there is one.
+    NumberedFileReader(Naming naming, FolderOf folderOf, Preamble preamble, FileSystem& files, int jobs);
 
     std::vector<std::vector<FoundMessage>> Read(const std::vector<std::string>& mailboxes) override;
 
@@ -31,11 +42,9 @@ public:
     static std::optional<std::int32_t> NumberOf(Naming naming, std::string_view name);
 
 private:
-    // The folder that holds the files of `mailbox`.
-    std::string FolderOf(const std::string& mailbox) const;
-
     const Naming naming_;
-    const std::string outputDirectory_;
+    const FolderOf folderOf_;
+    const Preamble preamble_;
     FileSystem& files_;
     const int jobs_;
 };
