@@ -147,7 +147,7 @@ TEST_F(ThunderbirdCliTest, ACopyOfTheStoreReplacesItsFolderAndAnotherStoreGetsIt
 // --verify reads the profile back after the run. --verify-only reads it
 // alone and writes nothing, also while Thunderbird has the profile open:
 // reading does it no harm, and the check is worth most then.
-TEST_F(ThunderbirdCliTest, TheProfileIsVerifiedAfterTheRunAndAloneAlsoWhileThunderbirdHasItOpen) {
+TEST_F(ThunderbirdCliTest, VerifiedAfterTheRunAndAloneAlsoWhileThunderbirdIsOpen) {
     MakeProfile();
     const CliResult written = Cli({"-q", "--verify", storeDir, "thunderbird"});
     EXPECT_EQ(written.status, 0) << written.err;

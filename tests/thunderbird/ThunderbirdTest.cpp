@@ -142,8 +142,10 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 TEST_F(ThunderbirdTest, MaildirProfileTakesEveryIdentityOnceThunderbirdIsClosed) {
     TestThunderbird thunderbird({.maildir = true, .foreignFolder = ""});
     const std::string im = dir / "IM";
+    // Two stores, whose rows differ as two identities' do (a store is known
+    // by its rows: the sizes of its messages among them).
     BuildStore(im + "/Identities/{A}/Message Store", "A");
-    BuildStore(im + "/Identities/{B}/Message Store", "B");
+    BuildStore(im + "/Identities/{B}/Message Store", "B of the second");
     ASSERT_EQ(test::Cli({"-q", "--all-identities", "--format", "eml", im, dir / "eml"}).status, 0);
     const std::vector<std::string> convert = {"-q", "--all-identities", im, "thunderbird"};
     {

@@ -225,7 +225,7 @@ TEST_P(ThunderbirdVerifyTest, NamesExactlyTheDamagedMessage) {
     }
 }
 
-TEST_P(ThunderbirdVerifyTest, WhatThunderbirdChangesOfAMessagesStateIsNoDamage) {
+TEST_P(ThunderbirdVerifyTest, AChangedReadStateIsNoDamage) {
     // Marked unread and starred in place; the lines a compacted folder gets.
     Change(1, [](std::string bytes) {
         const std::size_t at = bytes.find("X-Mozilla-Status: 0001");
@@ -247,7 +247,7 @@ TEST_P(ThunderbirdVerifyTest, WhatThunderbirdChangesOfAMessagesStateIsNoDamage) 
 
 // --verify-only takes the digests from the store alone, in the form the
 // reader gives back: the same as the writing run's.
-TEST_P(ThunderbirdVerifyTest, TheStoreReadAloneGivesTheDigestsOfTheRunThatWrote) {
+TEST_P(ThunderbirdVerifyTest, ReadingAloneGivesTheRunsDigests) {
     ExpectedMessages alone;
     RunOptions run;
     run.pause = std::chrono::milliseconds(0);
@@ -268,7 +268,7 @@ TEST_P(ThunderbirdVerifyTest, TheStoreReadAloneGivesTheDigestsOfTheRunThatWrote)
     EXPECT_EQ(VerifiedLine(VerifyNow()), "Verified 6 of 6 messages");
 }
 
-TEST_P(ThunderbirdVerifyTest, TheFolderThatHoldsTheStoreIsFoundBesideOthers) {
+TEST_P(ThunderbirdVerifyTest, ItsFolderIsFoundBesideOthers) {
     const ThunderbirdLocalFolders folders = FindLocalFolders(profile, files);
     EXPECT_EQ(ThunderbirdFolderHolding(folders, stores[0], files), "IncrediMail");
     const StoreIdentity elsewhere{dir / "third", "0011223344556677"};

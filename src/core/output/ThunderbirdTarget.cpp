@@ -138,10 +138,13 @@ std::unique_ptr<Destination> ThunderbirdTarget::DestinationFor(const StoreLayout
     }
     const FileFormat format =
         local_.kind == ThunderbirdStoreKind::Mbox ? FileFormat::Mbox : FileFormat::Maildir;
+    FileOutput output;
+    output.format = format;
+    output.jobs = jobs;
+    output.digests = digests;
     return std::make_unique<ThunderbirdDestination>(
         *this, place,
-        MakeFileDestination(FileOutput{format, jobs, digests}, place.directory, layout, files_,
-                            MailboxStyle::Thunderbird()));
+        MakeFileDestination(output, place.directory, layout, files_, MailboxStyle::Thunderbird()));
 }
 
 void ThunderbirdTarget::Ended(const StoreIdentity& store, Conversion::State state) {
