@@ -55,6 +55,7 @@ void FolderInventory::Forget() {
 }
 
 void FolderInventory::Read(ImapSession& session, const std::string& folder) {
+    readAt_ = std::chrono::system_clock::now();
     const Completion examined = session.Run(Command("EXAMINE ").String(folder));
     if (!examined.Ok()) {
         // Not there (yet): nothing of the store is in it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     // messages were on their way into it: they may be there now).
     bool Current() const noexcept { return read_ && !stale_; }
     void MakeStale() noexcept { stale_ = true; }
+    // Whether it was read before `moment`: a message that another run (or a
+    // lost connection) had on its way may have been stored after that.
+    bool ReadBefore(std::chrono::system_clock::time_point moment) const noexcept { return readAt_ < moment; }
     std::uint32_t UidValidity() const noexcept { return uidValidity_; }
     // The largest message the folder takes, when the server says (STATUS).
     std::optional<std::uint64_t> AppendLimit() const noexcept { return appendLimit_; }
@@ -75,6 +79,7 @@ private:
 
     bool read_ = false;
     bool stale_ = false;
+    std::chrono::system_clock::time_point readAt_;  // when its last reading began
     std::uint32_t uidValidity_ = 0;
     std::uint32_t highest_ = 0;  // the highest UID read
     std::optional<std::uint64_t> appendLimit_;

@@ -262,20 +262,27 @@ void FolderWorker::Lost(const std::string& why) {
 // against its folder.
 void FolderWorker::Check() {
     std::set<std::string> toRead;
-    std::int64_t lastSent = 0;
+    std::optional<std::chrono::system_clock::time_point> settled;
     for (const Item& item : items_) {
-        if (item.done || item.step != Step::Unchecked || folders_[item.Folder()].Current()) continue;
-        toRead.insert(item.Folder());
+        if (item.done || item.step != Step::Unchecked) continue;
         const UploadJournal::Record record = context_.journal.RecordOf(item.key);
-        if (record.state == UploadJournal::State::Sending && !item.cutShort)
-            lastSent = std::max(lastSent, record.sentAt);
+        const FolderInventory& inventory = folders_[item.Folder()];
+        // A message on its way when a run ended (or a connection was lost)
+        // may reach the folder until the server has had time to store it: a
+        // reading of the folder from before then does not tell.
+        std::optional<std::chrono::system_clock::time_point> storedBy;
+        if (record.state == UploadJournal::State::Sending && !item.cutShort && record.sentAt > 0) {
+            storedBy = std::chrono::system_clock::time_point(std::chrono::seconds(record.sentAt + 1)) +
+                       std::min(context_.options.inDoubtSettle, context_.options.responseTimeout);
+        }
+        if (inventory.Current() && !(storedBy && inventory.ReadBefore(*storedBy))) continue;
+        toRead.insert(item.Folder());
+        if (storedBy) settled = std::max(settled.value_or(*storedBy), *storedBy);
     }
-    if (!toRead.empty() && lastSent > 0) {
-        const auto settled = std::chrono::system_clock::time_point(std::chrono::seconds(lastSent)) +
-                             std::min(context_.options.inDoubtSettle, context_.options.responseTimeout);
+    if (!toRead.empty() && settled) {
         const auto now = std::chrono::system_clock::now();
-        if (now < settled &&
-            !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(settled - now))) {
+        if (now < *settled &&
+            !PauseUnlessStoppedOrAbandoned(std::chrono::duration_cast<milliseconds>(*settled - now))) {
             throw Error("The upload was stopped");
         }
     }
