@@ -3,8 +3,9 @@
 // bytes of attachment length, one byte of block size, the attachment's bytes
 // and then the message text. The store's Attachments folder holds "a" (those
 // bytes), "e" (empty) and the folder "d"; a file "secret" lies beside the
-// folder and beside the store. A line changes exactly when it holds the
-// marker and names "a" or "e", and then it is the file's base64.
+// folder and beside the store. The result is every line followed by CR LF,
+// and a line changes exactly when it holds the marker and names "a" or "e",
+// and then it is the file's base64.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,10 +14,11 @@
 
 #include "FuzzCheck.h"
 #include "ScratchDirectory.h"
+#include "common/ByteBuffer.h"
 #include "common/Error.h"
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
-#include "convert/LineList.h"
+#include "convert/LineBreaks.h"
 #include "files/FileSystem.h"
 #include "files/StoreLayout.h"
 
@@ -77,36 +79,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QB_FUZZ_CHECK(fed == encoded);
 
     qb::fuzz::WriteBytes(Store() + "Attachments/a", attachment.data(), attachment.size());
-    const qb::LineList before(text);
-    qb::LineList lines(text);
+    qb::ByteBuffer out;
     std::vector<std::string> missing;
     try {
         qb::FileSystem files;
-        missing = qb::EmbedAttachments(lines, qb::StoreLayout(Store()), files).missing;
+        missing =
+            qb::EmbedAttachments(text, qb::CrLfSize(text), qb::StoreLayout(Store()), files, out).missing;
     } catch (const qb::Error& error) {
         std::fprintf(stderr, "unexpected error: %s\n", error.message().c_str());
         std::abort();
     }
-    QB_FUZZ_CHECK(lines.size() == before.size());
+    // Line after line (as SplitLines cuts them, which LineBreaksFuzzer
+    // holds to its rule), each followed by CR LF.
+    std::string expected;
     std::size_t missingSeen = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const std::string_view line = before[k];
+    for (const std::string_view line : qb::SplitLines(text)) {
         const bool placeholder = line.find(qb::kPlaceholderMarker) != std::string_view::npos;
         const std::string_view name =
             line.size() > qb::kPlaceholderPrefix ? line.substr(qb::kPlaceholderPrefix) : "";
-        if (placeholder && name == "a") {
-            QB_FUZZ_CHECK(lines[k] == encoded);
-        } else if (placeholder && name == "e") {
-            QB_FUZZ_CHECK(lines[k].empty());
+        if (placeholder && (name == "a" || name == "e")) {
+            expected += name == "a" ? std::string_view(encoded) : std::string_view();
         } else {
-            QB_FUZZ_CHECK(lines[k] == line);
+            expected += line;
             // Every placeholder left as it stands is named, in order.
             if (placeholder) {
                 QB_FUZZ_CHECK(missingSeen < missing.size() && missing[missingSeen] == name);
                 ++missingSeen;
             }
         }
+        expected += "\r\n";
     }
     QB_FUZZ_CHECK(missingSeen == missing.size());
+    QB_FUZZ_CHECK(out.view() == expected);
     return 0;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The writer's line splitting (SplitLines, LineList) and its CR LF pass
+// The writer's line splitting (SplitLines) and its CR LF pass
 // (WithCrLfLineEnds), against a byte-by-byte reading of the rule: a line
 // ends at the first CR or LF; one CR, then one LF, after it are skipped; a
 // break at the very end begins no further line.
@@ -10,7 +10,6 @@
 
 #include "FuzzCheck.h"
 #include "convert/LineBreaks.h"
-#include "convert/LineList.h"
 
 namespace {
 
@@ -41,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += expected[k] + "\r\n";
     }
     QB_FUZZ_CHECK(qb::WithCrLfLineEnds(text) == joined);
-    QB_FUZZ_CHECK(qb::LineList(text).JoinedWithCrLf().view() == joined);
     return 0;
 }

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "common/Error.h"
 #include "convert/Base64Encoder.h"
 #include "convert/EmbedAttachments.h"
+#include "convert/LineBreaks.h"
 #include "files/FileSystem.h"
 #include "files/PathNames.h"
 #include "files/StoreLayout.h"
@@ -35,10 +38,17 @@ protected:
         test::MakeDirectory(dir / "Attachments");
         test::WriteFile(dir / ("Attachments/" + name), bytes);
     }
-    // The message's lines after the pass, joined with "|".
+    // The message after the pass.
+    std::string EmbeddedText(const std::string& text) {
+        ByteBuffer out;
+        missing = EmbedAttachments(text, CrLfSize(text), store, files, out).missing;
+        return std::string(out.view());
+    }
+    // Its lines, joined with "|"; every line of it ends in CR LF.
     std::string Embedded(const std::string& text) {
-        LineList lines(text);
-        missing = EmbedAttachments(lines, store, files).missing;
+        const std::string embedded = EmbeddedText(text);
+        EXPECT_EQ(embedded, WithCrLfLineEnds(embedded));
+        const std::vector<std::string_view> lines = SplitLines(embedded);
         std::string joined;
         for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + std::string(lines[i]);
         return joined;
@@ -80,10 +90,81 @@ TEST_F(EmbedAttachmentsTest, SizesAndTheirPadding) {
 TEST_F(EmbedAttachmentsTest, BytesOfLineBreaksStayOnOneLine) {
     Attachment("breaks", "\r\n\r\n\n\r");
     const std::string text = "a\r\n" + Placeholder("breaks") + "\r\nb";
-    LineList lines(text);
-    EXPECT_TRUE(EmbedAttachments(lines, store, files).missing.empty());
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[1], Base64Encode("\r\n\r\n\n\r"));
+    EXPECT_EQ(EmbeddedText(text), "a\r\n" + Base64Encode("\r\n\r\n\n\r") + "\r\nb\r\n");
+    EXPECT_TRUE(missing.empty());
+}
+
+// The pass writes the text between the placeholders in stretches and the
+// base64 where it stands, growing the result where an attachment is longer
+// than its line: the bytes are still every line followed by CR LF, across
+// every kind of break, empty lines, placeholders at the start, inside and
+// at the end, missing ones and attachments of every size, in texts with
+// CR LF line ends throughout or not.
+TEST_F(EmbedAttachmentsTest, PlaceholderLinesAmongEveryKindOfBreak) {
+    const std::map<std::string, std::string> attachments = {
+        {"pic", "JPEG"}, {"empty", ""}, {"big", std::string(40000, 'b')}};
+    for (const auto& [name, bytes] : attachments) Attachment(name, bytes);
+    const std::string pieces[] = {"word",
+                                  "\r",
+                                  "\n",
+                                  "\r\n",
+                                  "\n\r",
+                                  "",
+                                  Placeholder("pic"),
+                                  Placeholder("empty"),
+                                  Placeholder("big"),
+                                  Placeholder("gone"),
+                                  "twice %ImFilePath% %ImFilePath%"};
+    unsigned seed = 3;
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        for (int i = 0; i < 60 + round * 5; ++i) {
+            seed = seed * 1103515245 + 12345;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        // Half the texts have CR LF line ends throughout already, as most mail.
+        if (round % 2 == 1) text = WithCrLfLineEnds(text);
+        std::string expected;
+        std::vector<std::string> expectedMissing;
+        for (const std::string_view line : SplitLines(text)) {
+            const auto found = attachments.find(std::string(AttachmentName(line)));
+            if (line.find(kPlaceholderMarker) == std::string_view::npos) {
+                expected += std::string(line) + "\r\n";
+            } else if (found == attachments.end()) {
+                expected += std::string(line) + "\r\n";
+                expectedMissing.emplace_back(AttachmentName(line));
+            } else {
+                expected += Base64Encode(found->second) + "\r\n";
+            }
+        }
+        ASSERT_EQ(EmbeddedText(text), expected) << "round " << round;
+        ASSERT_EQ(missing, expectedMissing) << "round " << round;
+    }
+}
+
+// The result's block is planned from the attachments' sizes as they are
+// seen before any is read; one that has changed by the time it is read is
+// embedded as it is then, before, between and after text.
+TEST_F(EmbedAttachmentsTest, AttachmentsThatChangedSinceTheyWereSeen) {
+    Attachment("pic", std::string(3000, 'p'));
+    Attachment("small", "ab");
+    const std::string text = "head\r\n" + Placeholder("pic") + "\nbody\r\n" + Placeholder("small") + "\r" +
+                             Placeholder("pic") + "\r\ntail";
+    const std::string pic = Base64Encode(std::string(3000, 'p'));
+    const std::string expected =
+        "head\r\n" + pic + "\r\nbody\r\n" + Base64Encode("ab") + "\r\n" + pic + "\r\ntail\r\n";
+    for (const std::int64_t grown :
+         {std::int64_t{2}, std::int64_t{100000}, std::int64_t{-1}, std::int64_t{-2000}}) {
+        files.Faults().grownSinceLooked = grown;
+        EXPECT_EQ(EmbeddedText(text), expected) << grown;
+        EXPECT_TRUE(missing.empty());
+    }
+}
+
+TEST_F(EmbedAttachmentsTest, TextWithoutPlaceholders) {
+    for (const std::string text : {"A\r\nB\r\n", "A\r\nB", "\r\n\r\n", "A\nB\r\n", "A\r\n\rB", ""}) {
+        EXPECT_EQ(EmbeddedText(text), WithCrLfLineEnds(text)) << text;
+    }
 }
 
 TEST_F(EmbedAttachmentsTest, SameFileNamedTwiceIsEmbeddedTwice) {

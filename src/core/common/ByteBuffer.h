@@ -22,6 +22,9 @@ public:
     const char* data() const noexcept { return bytes_.get(); }
     std::size_t size() const noexcept { return size_; }
     std::string_view view() const noexcept { return {bytes_.get(), size_}; }
+    // Leaves out the bytes from `size` on, which must be at most size();
+    // the block stays as it is.
+    void Shorten(std::size_t size) noexcept { size_ = size; }
 
 private:
     std::unique_ptr<char[]> bytes_;

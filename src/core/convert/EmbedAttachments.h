@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/LineList.h"
+#include "common/ByteBuffer.h"
 
 namespace qb {
 
@@ -26,14 +26,19 @@ struct EmbeddedAttachments {
     std::vector<std::string> missing;
 };
 
-// Replaces every placeholder line whose attachment exists in the store's
-// "Attachments" folder by the attachment's content in base64, on one line.
-// A missing attachment, or a name that would leave the folder, leaves its
-// line as it stands. Throws Error "Unable to open file "<path>"" or "Stream
-// read error".
-EmbeddedAttachments EmbedAttachments(LineList& lines, const StoreLayout& store, FileSystem& files);
+// Writes into `out` the message text with every line break (CR LF, a lone
+// CR, a lone LF) written as CR LF and a CR LF after a last line that has
+// none, and every placeholder line whose attachment exists in the store's
+// "Attachments" folder replaced by the attachment's content in base64, on
+// one line. `crLfSize` is the text's CrLfSize. A missing attachment, or a
+// name that would leave the folder, leaves its line as it stands. In one
+// pass: the text between the placeholders is copied once, the base64 is
+// written where it stands in the result. Throws Error "Unable to open file
+// "<path>"" or "Stream read error".
+EmbeddedAttachments EmbedAttachments(std::string_view text, std::size_t crLfSize, const StoreLayout& store,
+                                     FileSystem& files, ByteBuffer& out);
 
 // What EmbedAttachments would find, without reading any attachment.
-EmbeddedAttachments SurveyAttachments(const LineList& lines, const StoreLayout& store, FileSystem& files);
+EmbeddedAttachments SurveyAttachments(std::string_view text, const StoreLayout& store, FileSystem& files);
 
 }  // namespace qb

@@ -3,7 +3,6 @@
 
 #include "convert/EmbedAttachments.h"
 #include "convert/LineBreaks.h"
-#include "convert/LineList.h"
 
 namespace qb {
 
@@ -20,9 +19,7 @@ PreparedMessage::PreparedMessage(std::string_view text, const StoreLayout& store
         made_ = ByteBuffer(survey.crLfSize);
         WriteWithCrLfLineEnds(text, made_.data());
     } else {
-        LineList lines(text);
-        attachments_ = EmbedAttachments(lines, store, files);
-        made_ = lines.JoinedWithCrLf();
+        attachments_ = EmbedAttachments(text, survey.crLfSize, store, files, made_);
     }
     changed_ = true;
 }

@@ -22,6 +22,10 @@ struct FileFaults {
     // Closing a written file reports lost bytes, as a network share or a full
     // quota may do only at close.
     std::atomic<bool> closeFails{false};
+    // FileSize reports this many bytes fewer than a file holds when it is
+    // opened, as for a file that grew (or, negative, shrank) between the look
+    // and its opening.
+    std::atomic<std::int64_t> grownSinceLooked{0};
 
     // Writes into files whose path holds `pathPart` fail once
     // `bytesBeforeFailure` bytes of that file are written ("Inbox/3.eml"

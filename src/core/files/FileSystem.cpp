@@ -10,6 +10,12 @@ bool FileSystem::DirectoryExists(const std::string& path) const { return qb::Dir
 
 bool FileSystem::FileExists(const std::string& path) const { return qb::FileExists(path); }
 
+std::optional<std::int64_t> FileSystem::FileSize(const std::string& path) const {
+    const std::optional<std::int64_t> size = qb::FileSize(path);
+    if (!size) return size;
+    return *size - faults_.grownSinceLooked.load();
+}
+
 bool FileSystem::CreateDirectoryLevel(const std::string& path) const {
     return qb::CreateDirectoryLevel(path);
 }

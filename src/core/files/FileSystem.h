@@ -19,6 +19,9 @@ public:
     bool DirectoryExists(const std::string& path) const;
     // Something that is not a directory exists at the path.
     bool FileExists(const std::string& path) const;
+    // The size of the file at `path`, in the one look that FileExists takes;
+    // nothing when there is none, or it is a directory.
+    std::optional<std::int64_t> FileSize(const std::string& path) const;
     // Creates one directory level; false when that fails.
     bool CreateDirectoryLevel(const std::string& path) const;
     // Removes an empty directory; false when that fails.

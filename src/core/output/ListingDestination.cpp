@@ -2,7 +2,6 @@
 #include "output/ListingDestination.h"
 
 #include "convert/EmbedAttachments.h"
-#include "convert/LineList.h"
 
 namespace qb {
 
@@ -13,7 +12,7 @@ void ListingDestination::Submit(OutgoingMessage message) {
     Delivery delivery;
     const std::string_view text = message.text.view();
     if (text.find(kPlaceholderMarker) != std::string_view::npos) {
-        const EmbeddedAttachments found = SurveyAttachments(LineList(text), store_, files_);
+        const EmbeddedAttachments found = SurveyAttachments(text, store_, files_);
         delivery.placeholderLines = found.placeholderLines;
         delivery.missingAttachments = found.missing;
     }
