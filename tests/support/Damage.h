@@ -8,9 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "support/Placeholder.h"
 #include "verify/Verification.h"
 
 namespace qb::test {
+
+// The Inbox of the damage tables: a From line to quote, LF and CR LF line
+// ends, an attachment put back in, an empty message, and `last`.
+inline std::vector<std::string> InboxToDamage(const std::string& last) {
+    return {"Subject: one\n\nFrom the start\n>From quoted\n", "Subject: two\r\n\r\nCR LF throughout\r\n",
+            "Subject: three\n\nThe body of message three, long enough to be cut in two.\n" +
+                Placeholder("pic.gif") + "\nend\n",
+            "", last};
+}
 
 // A problem as the damage tables name it: the mailbox, the message's number
 // and what is wrong.

@@ -27,16 +27,7 @@ using test::ProblemsOf;
 using test::ReadFile;
 using test::WriteFile;
 
-// Inbox's messages: a quoted From line for mbox, an attachment put back in,
-// LF and CR LF line ends, an empty one.
-const std::vector<std::string> kInbox = {
-    "Subject: one\n\nFrom the start\n>From quoted\n",
-    "Subject: two\r\n\r\nCR LF throughout\r\n",
-    "Subject: three\n\nThe body of message three, long enough to be cut in two.\n" +
-        test::Placeholder("pic.gif") + "\nend\n",
-    "",
-    "Subject: five\n\nthe last of the Inbox\n",
-};
+const std::vector<std::string> kInbox = test::InboxToDamage("Subject: five\n\nthe last of the Inbox\n");
 
 // What a run wrote, and the digests it took on the way.
 class DestinationDamageTest : public test::RunFixture, public testing::WithParamInterface<FileFormat> {

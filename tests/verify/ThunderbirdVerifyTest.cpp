@@ -38,17 +38,10 @@ using test::ProblemsOf;
 using test::ReadFile;
 using test::WriteFile;
 
-// Inbox's messages: a From line to quote, LF and CR LF line ends, an
-// attachment put back in, an empty one, and one that begins with a status
-// line of its own (it came from Thunderbird once, deleted there).
-const std::vector<std::string> kInbox = {
-    "Subject: one\n\nFrom the start\n>From quoted\n",
-    "Subject: two\r\n\r\nCR LF throughout\r\n",
-    "Subject: three\n\nThe body of message three, long enough to be cut in two.\n" +
-        test::Placeholder("pic.gif") + "\nend\n",
-    "",
-    "X-Mozilla-Status: 0009\nSubject: five\n\nthe last of the Inbox\n",
-};
+// The last begins with a status line of its own (it came from Thunderbird
+// once, deleted there).
+const std::vector<std::string> kInbox =
+    test::InboxToDamage("X-Mozilla-Status: 0009\nSubject: five\n\nthe last of the Inbox\n");
 
 struct Layout {
     const char* name;
