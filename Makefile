@@ -52,7 +52,7 @@ SANITIZER_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_stack_use_af
                 LSAN_OPTIONS=suppressions=$(abspath tests/lsan.supp):print_suppressions=0 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build test run package clean windows-deps windows-qt windows-configure windows \
+.PHONY: all deps configure build test run package clean windows-deps windows-libraries windows-configure windows \
         test-windows windows-installer sanitize-build sanitize fuzz bench tsan check-format
 
 all: build
@@ -100,19 +100,13 @@ windows-deps:
 # prints (a build tree of before the cache held the part has a folder there).
 link_cached = dir="$$(JOBS=$(JOBS) $(1))" && { [ -L $(2) ] || rm -rf $(2); } && ln -sfn "$$dir" $(2)
 
-# Qt for Windows, made once per machine into a cache (about 20 minutes on 2
-# cores the first time) and linked into the build tree as $(WINDOWS_DIR)/qt.
-windows-qt: windows-deps
-	@mkdir -p $(WINDOWS_DIR)
-	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt)
-
-# Qt's toolchain file finds the Qt and loads the project's; SQLite, libcurl
-# and Nettle come from the same cache. They are made at the same time when
-# the cache lacks them: much of making SQLite, libcurl and Nettle is spent
-# in one process (apt, their configure scripts, SQLite's generator), beside
-# which Qt's build goes on. A build tree configured before the window was built for
-# Windows is configured afresh.
-windows-configure: windows-deps
+# Qt for Windows, SQLite, libcurl and Nettle, made once per machine into a
+# cache (Qt: about 20 minutes on 2 cores the first time) and linked into the
+# build tree as $(WINDOWS_DIR)/qt, sqlite, curl and nettle. They are made at
+# the same time when the cache lacks them: much of making SQLite, libcurl
+# and Nettle is spent in one process (apt, their configure scripts, SQLite's
+# generator), beside which Qt's build goes on.
+windows-libraries: windows-deps
 	@mkdir -p $(WINDOWS_DIR)
 	@$(call link_cached,scripts/qt-for-windows,$(WINDOWS_DIR)/qt) & qt=$$!; \
 	  $(call link_cached,scripts/sqlite-amalgamation,$(WINDOWS_DIR)/sqlite) & sqlite=$$!; \
@@ -120,6 +114,10 @@ windows-configure: windows-deps
 	  $(call link_cached,scripts/curl-for-windows,$(WINDOWS_DIR)/curl) || status=1; \
 	  $(call link_cached,scripts/nettle-for-windows,$(WINDOWS_DIR)/nettle) || status=1; \
 	  wait $$qt || status=1; wait $$sqlite || status=1; exit $$status
+
+# Qt's toolchain file finds the Qt and loads the project's. A build tree
+# configured before the window was built for Windows is configured afresh.
+windows-configure: windows-libraries
 	@if [ -f $(WINDOWS_DIR)/CMakeCache.txt ] && ! grep -q '^QT_CHAINLOAD_TOOLCHAIN_FILE' $(WINDOWS_DIR)/CMakeCache.txt; then \
 	  rm -rf $(WINDOWS_DIR)/CMakeCache.txt $(WINDOWS_DIR)/CMakeFiles; \
 	fi
