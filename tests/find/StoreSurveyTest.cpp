@@ -79,6 +79,22 @@ TEST_F(StoreSurveyTest, ACopyIsTheSameStoreAndAChangedStoreIsNot) {
     EXPECT_FALSE(Survey(dir / "renamed").identity.SameStoreAs(original));
 }
 
+// The fingerprint is made of the containers' mailbox names and of each
+// header row's ContainerID, MsgPos and LightMsgSize as text: the value of a
+// known store is fixed (a destination's record holds it from run to run),
+// the other columns leave it as it is, and a size changes it.
+TEST_F(StoreSurveyTest, TheFingerprintIsFixedAndReadsTheRowsPlacesOnly) {
+    builder.Container("{A}", "Inbox").Container("{B}", "Sent");
+    builder.Row("{A}", 0, 10, "one").Row("{A}", 10, 20, "two").Row("{B}", 0, 5, "three").Build();
+    const std::string database = storeDir + "/Containers.db";
+    const std::string kFingerprint = "ef1808c97d599960";
+    EXPECT_EQ(Survey(storeDir).identity.fingerprint, kFingerprint);
+    test::ExecSql(database, "UPDATE Headers SET Subject = 'other', HeaderID = HeaderID + 100");
+    EXPECT_EQ(Survey(storeDir).identity.fingerprint, kFingerprint);
+    test::ExecSql(database, "UPDATE Headers SET LightMsgSize = 11 WHERE MsgPos = 0 AND ContainerID = '{A}'");
+    EXPECT_NE(Survey(storeDir).identity.fingerprint, kFingerprint);
+}
+
 struct DamageCase {
     const char* name;
     std::function<void(const std::string& store)> make;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/Error.h"
 #include "store/StoreComponents.h"
@@ -296,6 +297,62 @@ TEST_F(StoreQueryTest, ParameterValuesOutliveDisconnect) {
     store.sqlIncrMDB.Connect(DbPath());
     store.qryContainers.Open();
     EXPECT_EQ(store.qryContainers.ReadText("FileName"), "Inbox");
+}
+
+// The kept columns read as after Open, in the case the reader writes them,
+// over every row; the others are not there to read.
+TEST_F(StoreQueryTest, OpenKeepingReadsTheKeptColumnsAsOpenDoes) {
+    StoreBuilder(dir.path())
+        .HeadersSchema(
+            "HeaderID INTEGER PRIMARY KEY, ContainerID VARCHAR(4), MsgPos INTEGER, "
+            "LightMsgSize REAL, Subject TEXT, MsgDate DATETIME")
+        .Container("{A}", "Inbox")
+        .Row("{A}", 7, 3, "first")
+        .Row("{A}", 9, 4, "second")
+        .Build();
+    ExecSql(DbPath(), "UPDATE Headers SET MsgDate = '2024-02-29 10:00:00'");
+    store.sqlIncrMDB.Connect(DbPath());
+    store.qryHeaders.Open();
+    std::vector<std::string> opened;
+    for (; !store.qryHeaders.PastLast(); store.qryHeaders.Next()) {
+        opened.push_back(store.qryHeaders.ReadText("ContainerID") + "|" +
+                         store.qryHeaders.ReadText("msgpos") + "|" +
+                         store.qryHeaders.ReadText("LightMsgSize"));
+    }
+    store.qryHeaders.Close();
+    store.qryHeaders.OpenKeeping({"containerid", "MsgPos", "LightMsgSize"});
+    EXPECT_EQ(store.qryHeaders.RowCount(), 2);
+    std::vector<std::string> kept;
+    for (; !store.qryHeaders.PastLast(); store.qryHeaders.Next()) {
+        kept.push_back(store.qryHeaders.ReadText("ContainerID") + "|" + store.qryHeaders.ReadText("MSGPOS") +
+                       "|" + store.qryHeaders.ReadText("lightmsgsize"));
+    }
+    EXPECT_EQ(kept, opened);
+    EXPECT_EQ(kept, (std::vector<std::string>{"{A}|7|3", "{A}|9|4"}));
+    EXPECT_EQ(MessageOf([&] { store.qryHeaders.ReadText("Subject"); }),
+              "qryHeaders : Field not found : \"Subject\"");
+}
+
+// A date that names no day fails the opening in a column that is not kept
+// too, and a kept column that is not there fails as it does after Open.
+TEST_F(StoreQueryTest, OpenKeepingFailsWhereOpenFails) {
+    StoreBuilder(dir.path())
+        .HeadersSchema("HeaderID INTEGER PRIMARY KEY, ContainerID TEXT, MsgPos INTEGER, MsgDate DATE")
+        .Container("{A}", "Inbox")
+        .Build();
+    ExecSql(DbPath(), "INSERT INTO Headers (ContainerID, MsgPos, MsgDate) VALUES ('{A}', 0, '2023-02-29')");
+    store.sqlIncrMDB.Connect(DbPath());
+    const std::string failure = MessageOf([&] { store.qryHeaders.Open(); });
+    EXPECT_EQ(failure, "2023-2-29 is not a valid date specification");
+    EXPECT_EQ(MessageOf([&] { store.qryHeaders.OpenKeeping({"ContainerID", "MsgPos"}); }), failure);
+    EXPECT_FALSE(store.qryHeaders.Active());
+
+    store.sqlIncrMDB.Disconnect();
+    ExecSql(DbPath(), "UPDATE Headers SET MsgDate = '2023-02-28'");
+    store.qryHeaders.OpenKeeping({"ContainerID", "LightMsgSize"});
+    EXPECT_EQ(store.qryHeaders.ReadText("ContainerID"), "{A}");
+    EXPECT_EQ(MessageOf([&] { store.qryHeaders.ReadInteger("LightMsgSize"); }),
+              "qryHeaders : Field not found : \"LightMsgSize\"");
 }
 
 }  // namespace

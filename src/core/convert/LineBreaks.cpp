@@ -145,12 +145,48 @@ std::string WithCrLfLineEnds(std::string_view text, std::size_t crLfSize) {
     return out;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The part of WriteWithCrLfLineEnds while 16 bytes of the text are left; moves
+// `p` and `out` past what it wrote. Each 16 bytes are stored as they stand
+// and a break found among them then written over; the result is never
+// shorter than the text, so the 16 bytes fit. Lines of mail are short: a
+// call of memcpy for each of them would cost more than its copying.
+void WriteLongStretch(const char*& p, const char* end, char*& out) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (mask == 0) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const int at = __builtin_ctz(static_cast<unsigned>(mask));
+        p += at;
+        out += at;
+        *out++ = '\r';
+        *out++ = '\n';
+        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+    }
+}
+
+}  // namespace
+#endif
+
 char* WriteWithCrLfLineEnds(std::string_view text, char* out) {
     if (text.empty()) return out;
     const char last = text.back();
     const bool needsFinalBreak = last != '\r' && last != '\n';
     const char* p = text.data();
     const char* const end = p + text.size();
+#if defined(__SSE2__)
+    WriteLongStretch(p, end, out);
+#endif
     while (p < end) {
         const char* br = FindLineBreak(p, end);
         std::memcpy(out, p, static_cast<std::size_t>(br - p));

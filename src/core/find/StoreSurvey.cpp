@@ -53,10 +53,11 @@ std::string Hex(std::uint64_t value) {
 }
 
 // Walks the header rows as a run does, looking each container up once for
-// every run of its rows.
+// every run of its rows. The run's query, for the same rows, values and
+// failures; of its columns only the three read here are kept.
 void ReadRows(StoreComponents& db, StoreSurvey& survey) {
     StoreQuery& headers = db.qryHeaders;
-    headers.Open();
+    headers.OpenKeeping({"ContainerID", "MsgPos", "LightMsgSize"});
     survey.rows = headers.RowCount();
     Fnv1a fingerprint;
     std::unordered_map<std::string, std::size_t> placeOf;

@@ -30,7 +30,9 @@ std::int32_t MessageSource::Open(RunView& view) {
     store_.sqlIncrMDB.Connect(layout_.DatabasePath());
     store_.qryCommonData.Open();
     view.ShowVersion(store_.qryCommonData.ReadText("CommonValue"));
-    headers().Open();
+    // Every row, for the count; of its columns only those that LookUpContainer
+    // and ReadMessage read are kept.
+    headers().OpenKeeping({"ContainerID", "MsgPos", "LightMsgSize", "Subject"});
     return headers().RowCount();
 }
 

@@ -29,6 +29,22 @@ StorageClass StorageOf(sqlite3_stmt* statement, int index) {
     return static_cast<StorageClass>(sqlite3_column_type(statement, index));
 }
 
+// Whether `name` is `upper` without regard to the case of a to z.
+bool SameName(std::string_view upper, std::string_view name) {
+    if (upper.size() != name.size()) return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[k]) return false;
+    }
+    return true;
+}
+
+// A date or time value fails when it is taken, so it is taken even when it
+// is not kept.
+bool FailsWhenTaken(ColumnKind kind) {
+    return kind == ColumnKind::DateTime || kind == ColumnKind::Date || kind == ColumnKind::Time;
+}
+
 }  // namespace
 
 StoreQuery::StoreQuery(std::string name, std::vector<std::string> lines, StoreConnection& connection)
@@ -100,10 +116,13 @@ void StoreQuery::Bind(sqlite3* db, sqlite3_stmt* statement) const {
     }
 }
 
-void StoreQuery::TakeColumns(sqlite3_stmt* statement, bool haveRow) {
+// Every column of the statement, and which of them the readings may name:
+// all of them, or those in `kept` (upper-cased) only.
+void StoreQuery::TakeColumns(sqlite3_stmt* statement, bool haveRow, const std::vector<std::string>* kept) {
     const int count = sqlite3_column_count(statement);
     columns_.clear();
-    columnByName_.clear();
+    takes_.clear();
+    readable_.clear();
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(statement, i);
         const char* declared = sqlite3_column_decltype(statement, i);
@@ -111,26 +130,48 @@ void StoreQuery::TakeColumns(sqlite3_stmt* statement, bool haveRow) {
         column.name = name ? name : "";
         column.type = ColumnTypeFromDeclared(declared ? declared : "",
                                              haveRow ? StorageOf(statement, i) : StorageClass::Null);
-        columnByName_.emplace(UpperAscii(column.name), columns_.size());
+        std::string upper = UpperAscii(column.name);
+        const bool keep = !kept || std::find(kept->begin(), kept->end(), upper) != kept->end();
+        if (keep) {
+            readable_.push_back({std::move(upper), columns_.size(), readable_.size()});
+            takes_.push_back(Take::Keep);
+        } else {
+            takes_.push_back(FailsWhenTaken(column.type.kind) ? Take::CheckOnly : Take::Skip);
+        }
         columns_.push_back(std::move(column));
+    }
+    rowWidth_ = readable_.size();
+}
+
+void StoreQuery::TakeRow(sqlite3_stmt* statement, std::vector<Value>& values) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        if (takes_[i] == Take::Skip) continue;
+        Value value = TakeValue(statement, static_cast<int>(i), columns_[i].type);
+        if (takes_[i] == Take::Keep) values.push_back(std::move(value));
     }
 }
 
-void StoreQuery::Open() {
+void StoreQuery::Open() { Load(nullptr); }
+
+void StoreQuery::OpenKeeping(std::initializer_list<std::string_view> columns) {
+    std::vector<std::string> kept;
+    for (std::string_view column : columns) kept.push_back(UpperAscii(column));
+    Load(&kept);
+}
+
+void StoreQuery::Load(const std::vector<std::string>* kept) {
     if (active_) return;
     sqlite3* db = connection_.PrepareForQuery();
     StatementHandle statement = Prepare(db);
     Bind(db, statement.get());
 
     bool haveRow = CheckStep(sqlite3_step(statement.get()), db);
-    TakeColumns(statement.get(), haveRow);
+    TakeColumns(statement.get(), haveRow, kept);
 
     std::vector<Value> values;
     std::size_t rows = 0;
     for (; haveRow; haveRow = CheckStep(sqlite3_step(statement.get()), db), ++rows) {
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
-            values.push_back(TakeValue(statement.get(), static_cast<int>(i), columns_[i].type));
-        }
+        TakeRow(statement.get(), values);
     }
 
     statement_ = std::move(statement);
@@ -146,7 +187,8 @@ void StoreQuery::Close() noexcept {
     active_ = false;
     statement_.reset();
     columns_.clear();
-    columnByName_.clear();
+    takes_.clear();
+    readable_.clear();
     std::vector<Value>().swap(values_);
     rowCount_ = 0;
     current_ = 0;
@@ -166,29 +208,28 @@ void StoreQuery::Next() noexcept {
     }
 }
 
-std::size_t StoreQuery::ColumnIndex(std::string_view column) const {
+const StoreQuery::Readable& StoreQuery::ReadableColumn(std::string_view column) const {
     if (!active_) throw Error(name_ + " : Operation cannot be performed on an inactive dataset");
-    const auto found = columnByName_.find(UpperAscii(column));
-    if (found == columnByName_.end()) {
-        throw Error(name_ + " : Field not found : \"" + std::string(column) + "\"");
+    for (const Readable& readable : readable_) {
+        if (SameName(readable.upperName, column)) return readable;
     }
-    return found->second;
+    throw Error(name_ + " : Field not found : \"" + std::string(column) + "\"");
 }
 
-const Value& StoreQuery::CurrentValue(std::size_t column) const {
+const Value& StoreQuery::CurrentValue(std::size_t slot) const {
     static const Value kNull;  // a query without rows reads NULL in every column
     if (rowCount_ == 0) return kNull;
-    return values_[current_ * columns_.size() + column];
+    return values_[current_ * rowWidth_ + slot];
 }
 
 std::string StoreQuery::ReadText(std::string_view column) const {
-    const std::size_t index = ColumnIndex(column);
-    return ValueAsText(CurrentValue(index), columns_[index]);
+    const Readable& readable = ReadableColumn(column);
+    return ValueAsText(CurrentValue(readable.slot), columns_[readable.column]);
 }
 
 std::int32_t StoreQuery::ReadInteger(std::string_view column) const {
-    const std::size_t index = ColumnIndex(column);
-    return ValueAsInteger(CurrentValue(index), columns_[index]);
+    const Readable& readable = ReadableColumn(column);
+    return ValueAsInteger(CurrentValue(readable.slot), columns_[readable.column]);
 }
 
 }  // namespace qb

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "store/ColumnValue.h"
@@ -31,6 +31,12 @@ public:
     // Throws Error with SQLite's message (or an invalid date or time message)
     // and is then closed.
     void Open();
+    // Open for a caller that reads the named columns only: the values of the
+    // others are not kept (nor their texts copied), and reading one of them
+    // throws the Error of a column that is not there. Loads every row and
+    // fails as Open does, a date or time that names no existing day in any
+    // column included.
+    void OpenKeeping(std::initializer_list<std::string_view> columns);
     // Releases the rows and the statement. Does nothing when closed.
     void Close() noexcept;
     bool Active() const noexcept { return active_; }
@@ -57,11 +63,22 @@ private:
         std::optional<std::string> value;
     };
 
+    // A column that the readings may name, and where its value is in a row.
+    struct Readable {
+        std::string upperName;
+        std::size_t column;
+        std::size_t slot;
+    };
+    // What the load does with a column's values.
+    enum class Take { Keep, CheckOnly, Skip };
+
+    void Load(const std::vector<std::string>* kept);
     StatementHandle Prepare(sqlite3* db) const;
     void Bind(sqlite3* db, sqlite3_stmt* statement) const;
-    void TakeColumns(sqlite3_stmt* statement, bool haveRow);
-    std::size_t ColumnIndex(std::string_view column) const;
-    const Value& CurrentValue(std::size_t column) const;
+    void TakeColumns(sqlite3_stmt* statement, bool haveRow, const std::vector<std::string>* kept);
+    void TakeRow(sqlite3_stmt* statement, std::vector<Value>& values) const;
+    const Readable& ReadableColumn(std::string_view column) const;
+    const Value& CurrentValue(std::size_t slot) const;
 
     std::string name_;
     std::string sql_;                     // positional "?" in place of ":name"
@@ -72,8 +89,10 @@ private:
     bool active_ = false;
     StatementHandle statement_;
     std::vector<Column> columns_;
-    std::unordered_map<std::string, std::size_t> columnByName_;  // upper-cased names
-    std::vector<Value> values_;                                  // row after row
+    std::vector<Take> takes_;         // one for each column
+    std::vector<Readable> readable_;  // a few, so a search by name beats a hash
+    std::vector<Value> values_;       // row after row, the kept columns of each
+    std::size_t rowWidth_ = 0;        // values in a row
     std::size_t rowCount_ = 0;
     std::size_t current_ = 0;
     bool pastLast_ = true;
