@@ -155,14 +155,17 @@ sanitize-build:
 sanitize: sanitize-build
 	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
-# The window is left out: Qt's own libraries are not instrumented.
+# The window is left out: Qt's own libraries are not instrumented. Each
+# test program runs as JOBS shards at once: the IMAP tests alone took 7
+# minutes in one process on 2 cores.
 tsan:
 	@scripts/install-deps $(DEPS) fuzz
 	@scripts/cmake-configure $(TSAN_DIR) $(LINE_TABLES_ONLY) -DQUILLBRIDGE_WINDOW=OFF \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQUILLBRIDGE_THREAD_SANITIZE=ON >/dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
 	@for tests in $(TSAN_TESTS); do \
-	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/bin/$$tests --gtest_brief=1 || exit 1; \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    scripts/run-sharded $(JOBS) $(TSAN_DIR)/bin/$$tests --gtest_brief=1 || exit 1; \
 	done
 
 fuzz: sanitize-build
