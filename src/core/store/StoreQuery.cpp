@@ -29,16 +29,6 @@ StorageClass StorageOf(sqlite3_stmt* statement, int index) {
     return static_cast<StorageClass>(sqlite3_column_type(statement, index));
 }
 
-// Whether `name` is `upper` without regard to the case of a to z.
-bool SameName(std::string_view upper, std::string_view name) {
-    if (upper.size() != name.size()) return false;
-    for (std::size_t k = 0; k < name.size(); ++k) {
-        const char c = name[k];
-        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[k]) return false;
-    }
-    return true;
-}
-
 // A date or time value fails when it is taken, so it is taken even when it
 // is not kept.
 bool FailsWhenTaken(ColumnKind kind) {
@@ -133,14 +123,13 @@ void StoreQuery::TakeColumns(sqlite3_stmt* statement, bool haveRow, const std::v
         std::string upper = UpperAscii(column.name);
         const bool keep = !kept || std::find(kept->begin(), kept->end(), upper) != kept->end();
         if (keep) {
-            readable_.push_back({std::move(upper), columns_.size(), readable_.size()});
+            readable_.push_back({std::move(upper), columns_.size()});
             takes_.push_back(Take::Keep);
         } else {
             takes_.push_back(FailsWhenTaken(column.type.kind) ? Take::CheckOnly : Take::Skip);
         }
         columns_.push_back(std::move(column));
     }
-    rowWidth_ = readable_.size();
 }
 
 void StoreQuery::TakeRow(sqlite3_stmt* statement, std::vector<Value>& values) const {
@@ -208,10 +197,10 @@ void StoreQuery::Next() noexcept {
     }
 }
 
-const StoreQuery::Readable& StoreQuery::ReadableColumn(std::string_view column) const {
+std::size_t StoreQuery::ReadableSlot(std::string_view column) const {
     if (!active_) throw Error(name_ + " : Operation cannot be performed on an inactive dataset");
-    for (const Readable& readable : readable_) {
-        if (SameName(readable.upperName, column)) return readable;
+    for (std::size_t slot = 0; slot < readable_.size(); ++slot) {
+        if (IsUpperAsciiOf(readable_[slot].upperName, column)) return slot;
     }
     throw Error(name_ + " : Field not found : \"" + std::string(column) + "\"");
 }
@@ -219,17 +208,17 @@ const StoreQuery::Readable& StoreQuery::ReadableColumn(std::string_view column) 
 const Value& StoreQuery::CurrentValue(std::size_t slot) const {
     static const Value kNull;  // a query without rows reads NULL in every column
     if (rowCount_ == 0) return kNull;
-    return values_[current_ * rowWidth_ + slot];
+    return values_[current_ * readable_.size() + slot];
 }
 
 std::string StoreQuery::ReadText(std::string_view column) const {
-    const Readable& readable = ReadableColumn(column);
-    return ValueAsText(CurrentValue(readable.slot), columns_[readable.column]);
+    const std::size_t slot = ReadableSlot(column);
+    return ValueAsText(CurrentValue(slot), columns_[readable_[slot].column]);
 }
 
 std::int32_t StoreQuery::ReadInteger(std::string_view column) const {
-    const Readable& readable = ReadableColumn(column);
-    return ValueAsInteger(CurrentValue(readable.slot), columns_[readable.column]);
+    const std::size_t slot = ReadableSlot(column);
+    return ValueAsInteger(CurrentValue(slot), columns_[readable_[slot].column]);
 }
 
 }  // namespace qb

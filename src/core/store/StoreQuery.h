@@ -63,11 +63,11 @@ private:
         std::optional<std::string> value;
     };
 
-    // A column that the readings may name, and where its value is in a row.
+    // A column that the readings may name; its value's place in a row is
+    // its place among them.
     struct Readable {
         std::string upperName;
         std::size_t column;
-        std::size_t slot;
     };
     // What the load does with a column's values.
     enum class Take { Keep, CheckOnly, Skip };
@@ -77,7 +77,7 @@ private:
     void Bind(sqlite3* db, sqlite3_stmt* statement) const;
     void TakeColumns(sqlite3_stmt* statement, bool haveRow, const std::vector<std::string>* kept);
     void TakeRow(sqlite3_stmt* statement, std::vector<Value>& values) const;
-    const Readable& ReadableColumn(std::string_view column) const;
+    std::size_t ReadableSlot(std::string_view column) const;
     const Value& CurrentValue(std::size_t slot) const;
 
     std::string name_;
@@ -91,8 +91,7 @@ private:
     std::vector<Column> columns_;
     std::vector<Take> takes_;         // one for each column
     std::vector<Readable> readable_;  // a few, so a search by name beats a hash
-    std::vector<Value> values_;       // row after row, the kept columns of each
-    std::size_t rowWidth_ = 0;        // values in a row
+    std::vector<Value> values_;       // row after row, the readable columns of each
     std::size_t rowCount_ = 0;
     std::size_t current_ = 0;
     bool pastLast_ = true;
