@@ -12,16 +12,21 @@
 namespace qb {
 namespace {
 
+#if defined(__SSE2__)
+// A bit for each of the 16 bytes of `chunk` that is a CR or an LF.
+unsigned BreakMask(__m128i chunk) {
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm_movemask_epi8(breaks));
+}
+#endif
+
 // The first CR or LF at or after `p`, or `end`.
 const char* FindLineBreak(const char* p, const char* end) {
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     for (; end - p >= 16; p += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        const unsigned mask = BreakMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask != 0) return p + __builtin_ctz(mask);
     }
 #endif
     for (; p < end; ++p) {
@@ -154,19 +159,16 @@ namespace {
 // shorter than the text, so the 16 bytes fit. Lines of mail are short: a
 // call of memcpy for each of them would cost more than its copying.
 void WriteLongStretch(const char*& p, const char* end, char*& out) {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
     while (end - p >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        const unsigned mask = BreakMask(chunk);
         if (mask == 0) {
             p += 16;
             out += 16;
             continue;
         }
-        const int at = __builtin_ctz(static_cast<unsigned>(mask));
+        const int at = __builtin_ctz(mask);
         p += at;
         out += at;
         *out++ = '\r';
