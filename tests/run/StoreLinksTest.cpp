@@ -50,6 +50,19 @@ TEST_F(StoreLinksTest, AttachmentLinksThatStayInTheStoreWorkAndOthersAreMissing)
     EXPECT_EQ(account.Mailboxes()[0].missingAttachments[0].name, "out");
 }
 
+// The file itself is no link here: only the folder above it leads out.
+TEST_F(StoreLinksTest, AttachmentsFolderLinkThatLeavesTheStoreMakesItsFilesMissing) {
+    builder.Container("1", "Inbox").Message("1", "a", Placeholder("secret") + "\n").Build();
+    fs::remove_all(storeDir + "/Attachments");
+    fs::create_directory_symlink(elsewhere.path(), storeDir + "/Attachments");
+    RunAccount account;
+    options.account = &account;
+    EXPECT_EQ(Convert(), "");
+    EXPECT_EQ(ReadFile(outDir + "/Inbox/1.eml"), Placeholder("secret") + "\r\n");
+    ASSERT_EQ(account.Mailboxes().size(), 1u);
+    EXPECT_EQ(account.Mailboxes()[0].missingAttachments.size(), 1u);
+}
+
 TEST_F(StoreLinksTest, MailboxFileLinkThatLeavesTheStoreCannotBeOpened) {
     builder.Container("1", "Inbox").Container("2", "Outside").Message("1", "a", "Subject: a\n").Build();
     test::MakeDirectory(storeDir + "/Mail");

@@ -24,6 +24,9 @@ namespace qb {
 bool DirectoryExists(const std::string& path);
 // Something that is not a directory exists at the path.
 bool FileExists(const std::string& path);
+// Something exists at the path and is not itself a link (a symbolic link; on
+// Windows also a junction or another reparse point).
+bool ExistsNotAsLink(const std::string& path);
 // Creates one directory level; false when that fails.
 bool CreateDirectoryLevel(const std::string& path);
 // Removes an empty directory; false when that fails (it is not empty).

@@ -67,6 +67,11 @@ bool LiesInMemory(const std::string& path) {
 #endif
 }
 
+bool ExistsNotAsLink(const std::string& path) {
+    struct stat own {};
+    return ::lstat(path.c_str(), &own) == 0 && !S_ISLNK(own.st_mode);
+}
+
 bool RemoveDirectoryLevel(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool RenameFile(const std::string& from, const std::string& to) {

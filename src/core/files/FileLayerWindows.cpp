@@ -91,6 +91,12 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool ExistsNotAsLink(const std::string& path) {
+    // Without a separator at its end: with one, a folder's link is followed.
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 bool CreateDirectoryLevel(const std::string& path) {
     const auto wide = WidePath(AsFolder(path));
     return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
