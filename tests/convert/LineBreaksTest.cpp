@@ -76,8 +76,16 @@ TEST(CrLfLongTextTest, MatchesTheLineSplitOfTheSameText) {
     EXPECT_EQ(CrLfSize(joined), joined.size());
 }
 
+TEST(CrLfLongTextTest, EveryByteALoneBreakIsCountedPastTheCountersRange) {
+    // Counted in byte-wide lanes, summed before one could pass 255.
+    for (const char lone : {'\n', '\r'}) {
+        const std::string text(100000, lone);
+        EXPECT_EQ(CrLfSize(text), 200000u) << int(lone);
+    }
+}
+
 TEST(SurveyTextTest, SeesTheWatchedByteAtAnyPlace) {
-    for (std::size_t size : {1u, 15u, 16u, 17u, 33u, 4097u, 4112u}) {
+    for (std::size_t size : {1u, 15u, 16u, 17u, 33u, 63u, 64u, 65u, 129u, 4097u, 4112u}) {
         std::string text(size, 'x');
         text.back() = '\n';
         EXPECT_FALSE(SurveyText(text, '%').holdsWatched) << size;

@@ -50,24 +50,34 @@ struct LoneCount {
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QB_LINE_BREAKS_AVX2 1
 
-// The positions from j on, 32 at a time while 32 bytes are left; returns the
-// first position not counted.
+// The lone breaks among the 32 positions from `j` on, -1 in each lane that
+// holds one.
+__attribute__((target("avx2"))) inline __m256i LoneAvx2(const char* p, std::size_t j) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
+    return _mm256_xor_si256(_mm256_cmpeq_epi8(at, _mm256_set1_epi8('\n')),
+                            _mm256_cmpeq_epi8(before, _mm256_set1_epi8('\r')));
+}
+
+// The positions from j on, 64 at a time while 64 bytes are left; returns the
+// first position not counted. Two blocks a round halve the loop's own work,
+// which cost as much as the comparisons.
 __attribute__((target("avx2"))) std::size_t CountAvx2(const char* p, std::size_t n, std::size_t j,
                                                       char watched, LoneCount& count) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i mark = _mm256_set1_epi8(watched);
     const __m256i zero = _mm256_setzero_si256();
     __m256i seen = zero;
-    while (n - j >= 32) {
-        // Each lane counts at most 255 before the lanes are summed.
+    while (n - j >= 64) {
+        // Each lane counts at most 254 before the lanes are summed.
         __m256i lanes = zero;
-        for (int round = 0; round < 255 && n - j >= 32; ++round, j += 32) {
-            const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j));
-            const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j - 1));
-            lanes = _mm256_sub_epi8(
-                lanes, _mm256_xor_si256(_mm256_cmpeq_epi8(at, lf), _mm256_cmpeq_epi8(before, cr)));
-            seen = _mm256_or_si256(seen, _mm256_cmpeq_epi8(at, mark));
+        for (int round = 0; round < 127 && n - j >= 64; ++round, j += 64) {
+            lanes = _mm256_sub_epi8(lanes, _mm256_add_epi8(LoneAvx2(p, j), LoneAvx2(p, j + 32)));
+            seen = _mm256_or_si256(
+                seen,
+                _mm256_or_si256(
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j)), mark),
+                    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + j + 32)),
+                                      mark)));
         }
         const __m256i sums = _mm256_sad_epu8(lanes, zero);
         count.lone += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
