@@ -68,7 +68,9 @@ TEST_F(ReadBackTest, EveryMessageOfTheFoldersComesOnceInItsPlace) {
 TEST_F(ReadBackTest, AConnectionLostInTheMiddleLeavesItsBatchesToTheOthers) {
     options.connections = 2;
     auto faults = std::make_shared<ConnectionFaults>();
-    faults->faulty = 2;
+    // The listing's connection, which fetches the first batches at once: a
+    // second one, still logging in on a busy machine, may find none left.
+    faults->faulty = 1;
     faults->fault = {StreamFault::Kind::CutLine, 0, "BODY.PEEK[]"};
     options.connect = FaultyConnector(faults);
     std::vector<imap::FolderFetcher::Folder> folders;
