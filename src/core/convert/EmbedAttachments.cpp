@@ -25,17 +25,14 @@ namespace {
 constexpr std::size_t kBlockSize = 131072;
 
 // Encodes the file's bytes from `out` on, which must have room for the
-// EncodedSize of its size.
-void EncodeFile(InputFile& file, char* out) {
-    // One block per thread for all the attachments it reads: a block this
-    // size, asked for anew, would come from the system each time.
-    thread_local const std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+// EncodedSize of its size, reading them through `block` (kBlockSize bytes).
+void EncodeFile(InputFile& file, char* block, char* out) {
     std::int64_t left = file.Size();
     Base64Encoder encoder(out);
     while (left > 0) {
         const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(left, kBlockSize));
-        file.ReadExact(block.get(), count);
-        encoder.Feed(block.get(), count);
+        file.ReadExact(block, count);
+        encoder.Feed(block, count);
         left -= static_cast<std::int64_t>(count);
     }
     encoder.Finish();
@@ -106,7 +103,11 @@ public:
         left_ -= line.end - line.begin + 2;
         const std::size_t encoded = Base64Encoder::EncodedSize(static_cast<std::size_t>(file.Size()));
         MakeRoom(encoded + 2);
-        EncodeFile(file, out_.data() + written_);
+        // One block for all the attachments of the message. Not one per
+        // thread: under mingw-w64 a thread_local's storage is freed before
+        // its destructor runs when the thread ends, which corrupts the heap.
+        if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kBlockSize);
+        EncodeFile(file, block_.get(), out_.data() + written_);
         written_ += encoded;
         out_.data()[written_++] = '\r';
         out_.data()[written_++] = '\n';
@@ -152,6 +153,7 @@ private:
     std::size_t left_;         // the CrLfSize of the text not yet written
     std::size_t written_ = 0;  // the bytes of the result written so far
     ByteBuffer& out_;
+    std::unique_ptr<char[]> block_;  // the attachments are read through it
 };
 
 // Calls `present(line, file)` for each placeholder line whose attachment is

@@ -38,7 +38,7 @@ std::vector<FoundMessage> MboxReader::ReadFile(const std::string& path) const {
 
 std::vector<std::vector<FoundMessage>> MboxReader::Read(const std::vector<std::string>& mailboxes) {
     std::vector<std::vector<FoundMessage>> found(mailboxes.size());
-    RunInParallel(mailboxes.size(), jobs_, [&](std::size_t m) {
+    RunInParallel(mailboxes.size(), jobs_, [&](std::size_t m, std::size_t) {
         const std::string path = fileOf_(mailboxes[m]);
         if (!path.empty() && files_.FileExists(path)) found[m] = ReadFile(path);
     });

@@ -83,9 +83,9 @@ std::vector<std::vector<FoundMessage>> NumberedFileReader::Read(const std::vecto
     });
 
     std::vector<std::optional<ContentDigest>> digests(toRead.size());
-    RunInParallel(toRead.size(), jobs_, [&](std::size_t index) {
-        thread_local std::string buffer;
-        digests[index] = FileDigest(toRead[index].path, files_, buffer, preamble_);
+    std::vector<std::string> buffers(static_cast<std::size_t>(std::max(jobs_, 1)));
+    RunInParallel(toRead.size(), jobs_, [&](std::size_t index, std::size_t worker) {
+        digests[index] = FileDigest(toRead[index].path, files_, buffers[worker], preamble_);
     });
 
     std::vector<std::vector<FoundMessage>> found(mailboxes.size());
