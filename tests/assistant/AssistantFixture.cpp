@@ -19,7 +19,10 @@ namespace {
 
 // Long enough for a run of a few hundred messages on a slow machine.
 constexpr int kWaitMs = 60000;
-constexpr int kActivationMs = 5000;
+// Where the system gives a new window the foreground, it does so at once;
+// under Wine it often keeps it from the window, and waiting longer before
+// Qt is told directly only added seconds to every test.
+constexpr int kActivationMs = 500;
 
 }  // namespace
 
