@@ -52,7 +52,7 @@ std::optional<PresentFile> PresentAttachment(std::string_view name, const StoreL
     if (!IsSafePathComponent(name)) return std::nullopt;
     std::string path = store.AttachmentPath(name);
     const std::optional<std::int64_t> size = files.FileSize(path);
-    if (!size || !store.HoldsAttachment(name)) return std::nullopt;
+    if (!size || !store.HoldsAttachment(path)) return std::nullopt;
     return PresentFile{std::move(path), std::max<std::int64_t>(*size, 0)};
 }
 

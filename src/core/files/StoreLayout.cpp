@@ -29,9 +29,10 @@ bool StoreLayout::Contains(const std::string& path) const {
     return target->size() > resolved_->size() && target->compare(0, resolved_->size(), *resolved_) == 0;
 }
 
-bool StoreLayout::HoldsAttachment(std::string_view name) const {
-    const std::string path = AttachmentPath(name);
-    if (resolved_ && ExistsNotAsLink(directory_ + "Attachments") && ExistsNotAsLink(path)) return true;
+bool StoreLayout::HoldsAttachment(const std::string& path) const {
+    // The name holds no separator, so the last one ends the folder.
+    const std::string folder = path.substr(0, path.rfind(kDirectorySeparator));
+    if (resolved_ && ExistsNotAsLink(folder) && ExistsNotAsLink(path)) return true;
     return Contains(path);
 }
 

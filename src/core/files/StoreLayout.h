@@ -29,10 +29,11 @@ public:
     // the store directory (also with its links followed). A store copied from
     // elsewhere may hold links that lead anywhere on the machine.
     bool Contains(const std::string& path) const;
-    // Contains(AttachmentPath(name)) for a name that IsSafePathComponent
-    // takes, in two looks instead of a walk of the whole path: when neither
-    // the Attachments folder nor the file is a link, the file lies inside.
-    bool HoldsAttachment(std::string_view name) const;
+    // Contains(path) for the AttachmentPath of a name that
+    // IsSafePathComponent takes, in two looks instead of a walk of the whole
+    // path: when neither the Attachments folder nor the file is a link, the
+    // file lies inside.
+    bool HoldsAttachment(const std::string& path) const;
 
 private:
     bool unnamed_ = false;
