@@ -41,7 +41,11 @@ void StoreConnection::Connect(const std::string& path, Access access) {
     sqlite3* raw = nullptr;
     // Without SQLITE_OPEN_CREATE: a folder without Containers.db (the IM
     // folder named instead of a store, say) must not get an empty one.
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    // Without SQLite's own locking of the connection: a connection is used by
+    // one thread at a time, and the locks were a sixth of a query's cost
+    // (two for every value read).
+    const int flags =
+        (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     DatabaseHandle db(raw);
     Check(rc, raw, name_ + " : ");

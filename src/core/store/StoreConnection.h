@@ -23,7 +23,8 @@ private:
 
 // The store database connection. Its queries register themselves with it, so
 // that Disconnect can close them. Not copyable; must outlive its queries'
-// use of it, and its transaction must outlive it.
+// use of it, and its transaction must outlive it. One thread at a time may
+// use it and its queries: SQLite does not lock it.
 class StoreConnection {
 public:
     StoreConnection(std::string name, StoreTransaction& transaction);
