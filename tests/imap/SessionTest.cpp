@@ -16,7 +16,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-imap::ImapAccount Account() {
+imap::ImapAccount ScriptedAccount() {
     imap::ImapAccount account;
     account.endpoint.host = "scripted";
     account.user = "quill";
@@ -58,7 +58,7 @@ TEST(SessionTest, AnUnaskedForContinuationWritesNothingInsideALiteral) {
             plusSent = plusSent || bytes >= 3000;
         };
         server->answer = [](ScriptedServer&, const std::string&, const std::string&) {};
-        imap::ImapSession session(ScriptedServer::StreamTo(server), Account(), milliseconds(2000));
+        imap::ImapSession session(ScriptedServer::StreamTo(server), ScriptedAccount(), milliseconds(2000));
         const auto message = Message(20000);
         session.Start(Append(message), nullptr);
         EXPECT_NE(RunUntilLost(session).find("sent a continuation (\"+\") that nothing asked for"),
@@ -78,7 +78,7 @@ TEST(SessionTest, AnUnaskedForContinuationWritesNothingInsideALiteral) {
 TEST(SessionTest, AFloodOfUntaggedResponsesBreaksTheConnectionWithinItsBound) {
     auto server = std::make_shared<ScriptedServer>();
     server->answer = [](ScriptedServer&, const std::string&, const std::string&) {};
-    imap::ImapSession session(ScriptedServer::StreamTo(server), Account(), milliseconds(60000));
+    imap::ImapSession session(ScriptedServer::StreamTo(server), ScriptedAccount(), milliseconds(60000));
     server->idle = [](ScriptedServer& s) {
         std::string flood;
         for (int k = 0; k < 4096; ++k) flood += "* " + std::to_string(k) + " EXISTS\r\n";
@@ -95,7 +95,7 @@ TEST(SessionTest, AFloodOfUntaggedResponsesBreaksTheConnectionWithinItsBound) {
 TEST(SessionTest, KeepalivesAreNoProgress) {
     auto server = std::make_shared<ScriptedServer>();
     server->answer = [](ScriptedServer&, const std::string&, const std::string&) {};
-    imap::ImapSession session(ScriptedServer::StreamTo(server), Account(), milliseconds(1000));
+    imap::ImapSession session(ScriptedServer::StreamTo(server), ScriptedAccount(), milliseconds(1000));
     auto last = std::chrono::steady_clock::now();
     server->idle = [&](ScriptedServer& s) {
         if (std::chrono::steady_clock::now() - last < milliseconds(20)) return;
@@ -124,7 +124,7 @@ TEST(SessionTest, ACommandAnsweredBeforeItsLiteralIsSentKeepsItsBytesUntilTheyAr
             s.Reply(tagRefused + " NO [TOOBIG] too large\r\n");
         }
     };
-    imap::ImapSession session(ScriptedServer::StreamTo(server), Account(), milliseconds(2000));
+    imap::ImapSession session(ScriptedServer::StreamTo(server), ScriptedAccount(), milliseconds(2000));
     auto message = Message(30000);
     const std::string copy = *message;
     std::optional<imap::Completion> answer;

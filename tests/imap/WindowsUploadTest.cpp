@@ -30,7 +30,7 @@ std::string ServerFile(const std::string& name) {
     return ReadFile(std::string(QUILLBRIDGE_WINE_DOVECOT_DIR) + "\\" + name);
 }
 
-imap::ImapAccount Account() {
+imap::ImapAccount WineDovecotAccount() {
     imap::ImapAccount account;
     account.endpoint.tls = false;
     account.endpoint.host = "127.0.0.1";
@@ -44,7 +44,7 @@ imap::ImapAccount Account() {
 // The messages' bytes of a folder in UID order, with the flags of each.
 std::vector<std::string> ReadFolder(const std::string& folder, std::vector<std::string>* flags = nullptr) {
     const std::unique_ptr<imap::ImapSession> session =
-        imap::OpenImapSession(Account(), imap::ConnectWithCurl, std::chrono::seconds(60));
+        imap::OpenImapSession(WineDovecotAccount(), imap::ConnectWithCurl, std::chrono::seconds(60));
     std::vector<std::string> messages;
     if (!session->Run(imap::Command("EXAMINE ").String(folder)).Ok()) return messages;
     const imap::Completion fetched = session->Run(imap::Command("UID FETCH 1:* (FLAGS BODY.PEEK[])"));
@@ -93,7 +93,7 @@ protected:
 };
 
 TEST_F(WindowsUploadTest, TheConsoleToolUploadsAndARunAgainAddsNothing) {
-    const imap::ImapAccount account = Account();
+    const imap::ImapAccount account = WineDovecotAccount();
     SetEnvironmentVariableW(L"QUILLBRIDGE_IMAP_PASSWORD",
                             std::wstring(account.password.begin(), account.password.end()).c_str());
     const std::string url =
@@ -112,7 +112,7 @@ TEST_F(WindowsUploadTest, TheConsoleToolUploadsAndARunAgainAddsNothing) {
 }
 
 TEST_F(WindowsUploadTest, TheDestinationWorksItsConnectionsAndJournalOnWindows) {
-    const imap::ImapAccount account = Account();
+    const imap::ImapAccount account = WineDovecotAccount();
     imap::UploadOptions options;
     options.prefix = Prefix();
     options.connections = 2;

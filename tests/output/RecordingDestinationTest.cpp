@@ -14,7 +14,7 @@ namespace {
 
 using testing::ElementsAre;
 
-const StoreIdentity kStore{"/stick/Message Store", "0123456789abcdef"};
+const StoreIdentity kStickStore{"/stick/Message Store", "0123456789abcdef"};
 
 class RecordingDestinationTest : public test::RunFixture {
 protected:
@@ -23,7 +23,7 @@ protected:
     std::string ConvertRecorded(const ConversionRecord& earlier = {}) {
         account = RunAccount();
         options.account = &account;
-        const FileRecord record{earlier, kStore};
+        const FileRecord record{earlier, kStickStore};
         try {
             ConvertStore(StoreLayout(storeDir), outDir, view, store, state, output, files, options, &record);
         } catch (const Error& error) {
@@ -48,7 +48,7 @@ TEST_F(RecordingDestinationTest, AMailboxIsRecordedBeforeItsFilesAreMade) {
     const ConversionRecord record = Record();
     ASSERT_EQ(record.conversions.size(), 1u);
     const Conversion& conversion = record.conversions[0];
-    EXPECT_EQ(conversion.store.fingerprint, kStore.fingerprint);
+    EXPECT_EQ(conversion.store.fingerprint, kStickStore.fingerprint);
     EXPECT_EQ(conversion.format, "mbox");
     EXPECT_EQ(conversion.state, Conversion::State::Failed);
     EXPECT_THAT(conversion.written, ElementsAre(WrittenEntry{WrittenEntry::Kind::File, "Inbox.mbox", "Inbox"},
@@ -60,7 +60,7 @@ TEST_F(RecordingDestinationTest, AMailboxIsRecordedBeforeItsFilesAreMade) {
 TEST_F(RecordingDestinationTest, ACompleteRunRemovesWhatAnEarlierRunWroteAndItDidNot) {
     builder.Container("1", "Inbox").Message("1", "a", "A").Message("1", "b", "B").Build();
     ConversionRecord earlier;
-    Conversion& old = earlier.Of(kStore);
+    Conversion& old = earlier.Of(kStickStore);
     old.format = "eml";
     earlier.Add(old, {WrittenEntry::Kind::Folder, "Gone", "Gone"});
     earlier.Add(old, {WrittenEntry::Kind::Folder, "Inbox", "Inbox"});

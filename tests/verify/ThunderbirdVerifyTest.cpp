@@ -40,7 +40,7 @@ using test::WriteFile;
 
 // The last begins with a status line of its own (it came from Thunderbird
 // once, deleted there).
-const std::vector<std::string> kInbox =
+const std::vector<std::string> kInboxOnceInThunderbird =
     test::InboxToDamage("X-Mozilla-Status: 0009\nSubject: five\n\nthe last of the Inbox\n");
 
 struct Layout {
@@ -57,8 +57,8 @@ protected:
         MakeProfile();
         builder.Attachment("pic.gif", "GIF89a\x01\x02\x03");
         builder.Container("1", "Inbox").Container("2", "Sent");
-        for (std::size_t k = 0; k < kInbox.size(); ++k)
-            builder.Message("1", "in " + std::to_string(k + 1), kInbox[k]);
+        for (std::size_t k = 0; k < kInboxOnceInThunderbird.size(); ++k)
+            builder.Message("1", "in " + std::to_string(k + 1), kInboxOnceInThunderbird[k]);
         builder.Message("2", "out", "Subject: sent\n\nbye\n");
         builder.Build();
         other.Container("1", "Inbox").Message("1", "theirs", "Subject: theirs\n\nhello\n").Build();
